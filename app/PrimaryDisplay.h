@@ -1,0 +1,6 @@
+#pragma once
+
+#include <wx/gdicmn.h>
+
+// Size of the primary display in pixels.
+wxSize PrimaryDisplaySize();

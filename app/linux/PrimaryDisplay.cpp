@@ -1,0 +1,5 @@
+#include "app/PrimaryDisplay.h"
+
+#include <wx/display.h>
+
+wxSize PrimaryDisplaySize() { return wxDisplay().GetGeometry().GetSize(); }

@@ -1,0 +1,16 @@
+#include "caps/GraphicsPlatform.h"
+
+namespace caps {
+
+namespace {
+GraphicsPlatform* swappedPlatform = nullptr;
+}
+
+GraphicsPlatform& ActiveGraphicsPlatform()
+{
+    return swappedPlatform ? *swappedPlatform : SystemGraphicsPlatform();
+}
+
+void UseGraphicsPlatform(GraphicsPlatform* platform) { swappedPlatform = platform; }
+
+} // namespace caps

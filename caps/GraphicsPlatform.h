@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The few questions the catalogues ask the graphics stack. Each operating
+// system answers them with its own backend; tests answer them from a script.
+namespace caps {
+
+struct DisplayMode {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+// Order of preference when a device is made: real hardware, then the
+// software rasterizer, then the reference device.
+enum class DriverType { Hardware, Software, Reference };
+
+class GraphicsDevice {
+public:
+    virtual ~GraphicsDevice() = default;
+    // Quality levels the device supports for the 24-bit depth / 8-bit
+    // stencil format at this sample count; 0 when unsupported or unknown.
+    virtual std::uint32_t DepthStencilQualityLevels(std::uint32_t sampleCount) = 0;
+};
+
+class GraphicsPlatform {
+public:
+    virtual ~GraphicsPlatform() = default;
+    // Display modes of the first output of the first adapter, in the
+    // output's own order. False when they cannot be had at all.
+    virtual bool ListDisplayModes(std::vector<DisplayMode>& modes) = 0;
+    // A device of this driver type, or null when it cannot be made.
+    virtual std::unique_ptr<GraphicsDevice> CreateDevice(DriverType type) = 0;
+};
+
+// The platform of the machine the program runs on.
+GraphicsPlatform& SystemGraphicsPlatform();
+
+// The platform the catalogues ask; the system's unless a test swapped it.
+GraphicsPlatform& ActiveGraphicsPlatform();
+void UseGraphicsPlatform(GraphicsPlatform* platform); // null: the system's again
+
+} // namespace caps

@@ -1,0 +1,20 @@
+# embed_files(<output.cpp> <file>...) writes a source file that holds each
+# file as a byte array, listed in `EmbeddedFiles` under its base name.
+function(embed_files output)
+    set(body "#include \"res/EmbeddedFiles.h\"\n\nnamespace {\n")
+    set(table "")
+    set(index 0)
+    foreach(file IN LISTS ARGN)
+        file(READ ${file} hex HEX)
+        string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+        string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+        get_filename_component(name ${file} NAME)
+        string(APPEND body "const unsigned char file${index}[] = {\n${bytes}\n};\n")
+        string(APPEND table "    {\"${name}\", file${index}, sizeof file${index}},\n")
+        math(EXPR index "${index} + 1")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    endforeach()
+    string(APPEND body "} // namespace\n\nconst EmbeddedFile EmbeddedFiles[] = {\n${table}};\n"
+        "const std::size_t EmbeddedFileCount = ${index};\n")
+    file(GENERATE OUTPUT ${output} CONTENT "${body}")
+endfunction()

@@ -1,0 +1,25 @@
+#pragma once
+
+// The program's fixed texts, in the platform's narrow encoding: UTF-8 in
+// the Linux program, Windows-1251 in the Windows program (the build
+// compiles Texts.cpp with that execution character set).
+namespace texts {
+
+extern const char* const WindowTitle;
+extern const char* const ScreenModeLabel;
+extern const char* const FullScreenCheck;
+extern const char* const VSyncCheck;
+extern const char* const MsaaLabel;
+extern const char* const AnisoLabel;
+extern const char* const ViewDistanceLabel;
+extern const char* const MouseLabel;
+extern const char* const MouseXLabel;
+extern const char* const MouseYLabel;
+extern const char* const SaveButton;
+extern const char* const ResetButton;
+extern const char* const CancelButton;
+
+// Catalogue name of the anti-aliasing entry that switches it off.
+extern const char* const MsaaOff;
+
+} // namespace texts

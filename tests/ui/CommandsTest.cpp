@@ -1,0 +1,234 @@
+#include "tests/ui/WindowFixture.h"
+
+#include "settings/SettingsFile.h"
+
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::string GoldenFile()
+{
+    std::ifstream file(SKARVANE_GOLDEN_SETTINGS, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Answers the error box that a failed save shows, keeping its message.
+class ExpectErrorBox : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit ExpectErrorBox(wxString& message) : m_message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        m_message = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString& m_message;
+};
+
+} // namespace
+
+TEST_F(WindowTest, SaveWithoutAFileWritesTheTwelveKeysAndCloses)
+{
+    FrameInspector w = Open();
+    Click(w.save());
+    EXPECT_TRUE(Closed());
+    const std::string written = ReadSettings();
+    EXPECT_EQ(written, GoldenFile());
+    EXPECT_EQ(written.size(), 393u);
+}
+
+TEST_F(WindowTest, SaveWritesTheUsersChoices)
+{
+    FrameInspector w = Open();
+    Select(w.screenMode(), 1);
+    Tick(w.fullScreen(), true);
+    Tick(w.vsync(), true);
+    Select(w.msaa(), 3);
+    ScrollEnd(w.viewDistance(), 10000);
+    ScrollEnd(w.mouseX(), 50);
+    ScrollEnd(w.mouseY(), 300);
+    ScrollEnd(w.aniso(), 16);
+    Click(w.save());
+    ASSERT_TRUE(Closed());
+
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    EXPECT_EQ(saved.get<std::string>("Video.Mode.Width"), "1024");
+    EXPECT_EQ(saved.get<std::string>("Video.Mode.Height"), "768");
+    EXPECT_EQ(saved.get<std::string>("Video.Mode.FullScreen"), "true");
+    EXPECT_EQ(saved.get<std::string>("Video.Mode.VSync"), "true");
+    EXPECT_EQ(saved.get<std::string>("Video.Multisample.SCount"), "4");
+    EXPECT_EQ(saved.get<std::string>("Video.Multisample.SQuality"), "2");
+    EXPECT_EQ(saved.get<std::string>("Video.ClipDist.Far"), "10000");
+    EXPECT_EQ(saved.get<std::string>("Input.Mouse.Sensetivity.x"), "50");
+    EXPECT_EQ(saved.get<std::string>("Input.Mouse.Sensetivity.y"), "300");
+    EXPECT_EQ(saved.get<std::string>("Video.AnisoFiltration"), "16");
+}
+
+TEST_F(WindowTest, SaveKeepsForeignKeysAndFixesTheConstants)
+{
+    WriteSettings("Engine { Build 7 }\nVideo\n{\n    Gamma 2.2\n    Mode\n    {\n        Width 1280\n"
+                  "        Height 720\n    }\n    ClipDist { Near 0.5 }\n}\n"
+                  "Input { Mouse { ShowCursor true } }\n");
+    FrameInspector w = Open();
+    Click(w.save());
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(ReadSettings(),
+              "Engine\n{\n    Build 7\n}\n"
+              "Video\n{\n    Gamma 2.2\n"
+              "    Mode\n    {\n        Width 1920\n        Height 1080\n"
+              "        FullScreen false\n        VSync false\n    }\n"
+              "    ClipDist\n    {\n        Near 0.1\n        Far 5000\n    }\n"
+              "    AnisoFiltration 0\n"
+              "    Multisample\n    {\n        SCount 1\n        SQuality 0\n    }\n}\n"
+              "Input\n{\n    Mouse\n    {\n        ShowCursor false\n"
+              "        Sensetivity\n        {\n            x 150\n            y 150\n        }\n"
+              "    }\n}\n");
+}
+
+TEST_F(WindowTest, SaveAfterAnUnreadableFileReplacesIt)
+{
+    WriteSettings("Video\n{\n  Mode {\n Width 1024\n");
+    FrameInspector w = Open();
+    Click(w.save());
+    EXPECT_EQ(ReadSettings(), GoldenFile());
+}
+
+TEST_F(WindowTest, ResetRestoresTheBuiltValuesAndSaveWritesThem)
+{
+    WriteSettings("Video { AnisoFiltration 4\n Mode { Width 800\n Height 600\n FullScreen true\n"
+                  " VSync true }\n Multisample { SCount 8\n SQuality 1 }\n ClipDist { Far 2000 } }\n"
+                  "Input { Mouse { Sensetivity { x 70\n y 90 } } }\n");
+    FrameInspector w = Open();
+    ASSERT_EQ(w.aniso().GetValue(), 4);
+    Click(w.reset());
+    EXPECT_FALSE(Closed());
+    EXPECT_EQ(w.screenMode().GetSelection(), 2);
+    EXPECT_EQ(w.msaa().GetSelection(), 0);
+    EXPECT_FALSE(w.fullScreen().GetValue());
+    EXPECT_FALSE(w.vsync().GetValue());
+    EXPECT_EQ(w.viewDistance().GetValue(), 5000);
+    EXPECT_EQ(w.mouseX().GetValue(), 150);
+    EXPECT_EQ(w.mouseY().GetValue(), 150);
+    EXPECT_EQ(w.aniso().GetValue(), 0);
+
+    Click(w.save());
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    EXPECT_EQ(saved.get<std::string>("Video.Mode.Width"), "1920");
+    EXPECT_EQ(saved.get<std::string>("Video.Multisample.SCount"), "1");
+    EXPECT_EQ(saved.get<std::string>("Video.Multisample.SQuality"), "0");
+    EXPECT_EQ(saved.get<std::string>("Video.ClipDist.Far"), "5000");
+    EXPECT_EQ(saved.get<std::string>("Input.Mouse.Sensetivity.y"), "150");
+}
+
+TEST_F(WindowTest, CancelAndResetNeverWrite)
+{
+    const std::string original = "Video { Mode { Width 800\n Height 600 } }\n";
+    WriteSettings(original);
+    FrameInspector w = Open();
+    Tick(w.fullScreen(), true);
+    Click(w.reset());
+    Click(w.cancel());
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(ReadSettings(), original);
+}
+
+TEST_F(WindowTest, CancelWithoutAFileCreatesNone)
+{
+    FrameInspector w = Open();
+    Click(w.cancel());
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(SettingsExist());
+}
+
+TEST_F(WindowTest, ObservingHandlersLetTheEventGoOnAndChangeNothing)
+{
+    FrameInspector w = Open();
+    const SettingsTree before = w.settings();
+    EXPECT_TRUE(ScrollEnd(w.viewDistance(), 3000));
+    EXPECT_TRUE(ScrollEnd(w.mouseX(), 100));
+    EXPECT_TRUE(ScrollEnd(w.mouseY(), 200));
+    // The anisotropy slider has no handler; its position is still saved.
+    EXPECT_FALSE(ScrollEnd(w.aniso(), 9));
+    Select(w.screenMode(), 0);
+    Select(w.msaa(), 1);
+    Tick(w.vsync(), true);
+    Tick(w.fullScreen(), true);
+    EXPECT_EQ(w.settings(), before);
+    EXPECT_FALSE(SettingsExist());
+    EXPECT_FALSE(Closed());
+
+    Click(w.save());
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    EXPECT_EQ(saved.get<int>("Video.AnisoFiltration"), 9);
+}
+
+// A save that fails tells the user the library's reason and keeps the
+// window open with the user's choices, so Save can be tried again.
+TEST_F(WindowTest, FailedSaveIsToldAndCanBeRetried)
+{
+    ASSERT_EQ(mkdir("SkarvaneEngine.info", 0755), 0); // a folder in the file's place
+    FrameInspector w = Open();
+    Tick(w.vsync(), true);
+    ScrollEnd(w.mouseX(), 222);
+    wxString message;
+    wxTEST_DIALOG(Click(w.save()), ExpectErrorBox(message));
+    EXPECT_FALSE(Closed());
+    EXPECT_NE(message.Find("cannot open file for writing"), wxNOT_FOUND) << message;
+    EXPECT_TRUE(w.vsync().GetValue());
+    EXPECT_EQ(w.mouseX().GetValue(), 222);
+
+    ASSERT_EQ(rmdir("SkarvaneEngine.info"), 0);
+    Click(w.save());
+    EXPECT_TRUE(Closed());
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    EXPECT_EQ(saved.get<int>("Input.Mouse.Sensetivity.x"), 222);
+    EXPECT_EQ(saved.get<bool>("Video.Mode.VSync"), true);
+}
+
+// With no mode or device to offer, Save keeps the pairs the file held.
+TEST_F(WindowTest, SaveWithEmptyCataloguesKeepsTheStoredPairs)
+{
+    platform.modes.reset();
+    platform.workingDrivers.clear();
+    WriteSettings("Video { Mode { Width 1600\n Height 900 }\n Multisample { SCount 4\n SQuality 2 } }\n");
+    FrameInspector w = Open();
+    Click(w.save());
+    ASSERT_TRUE(Closed());
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    EXPECT_EQ(saved.get<int>("Video.Mode.Width"), 1600);
+    EXPECT_EQ(saved.get<int>("Video.Mode.Height"), 900);
+    EXPECT_EQ(saved.get<int>("Video.Multisample.SCount"), 4);
+    EXPECT_EQ(saved.get<int>("Video.Multisample.SQuality"), 2);
+}
+
+// ... and without a file it stores the display's size with anti-aliasing off.
+TEST_F(WindowTest, SaveWithEmptyCataloguesAndNoFileUsesTheDisplay)
+{
+    platform.modes.reset();
+    platform.workingDrivers.clear();
+    FrameInspector w = Open();
+    Click(w.save());
+    ASSERT_TRUE(Closed());
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    const wxSize display = wxGetDisplaySize();
+    EXPECT_EQ(saved.get<int>("Video.Mode.Width"), display.GetWidth());
+    EXPECT_EQ(saved.get<int>("Video.Mode.Height"), display.GetHeight());
+    EXPECT_EQ(saved.get<int>("Video.Multisample.SCount"), 1);
+    EXPECT_EQ(saved.get<int>("Video.Multisample.SQuality"), 0);
+}

@@ -1,0 +1,159 @@
+#include "tests/ui/WindowFixture.h"
+
+#include "res/Texts.h"
+#include "ui/UiText.h"
+
+#include <wx/app.h>
+#include <wx/settings.h>
+
+namespace {
+
+wxRect ScreenRect(const wxWindow& window)
+{
+    return wxRect(window.GetScreenPosition(), window.GetSize());
+}
+
+} // namespace
+
+TEST_F(WindowTest, ControlsStartWithTheirTextsStylesAndValues)
+{
+    FrameInspector w = Open();
+    const wxColour buttonText = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    const wxColour captionText = wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT);
+
+    struct Label {
+        wxStaticText& control;
+        const char* text;
+        wxColour colour;
+    };
+    for (const Label& label : {Label{w.screenModeLabel(), texts::ScreenModeLabel, buttonText},
+                               Label{w.msaaLabel(), texts::MsaaLabel, buttonText},
+                               Label{w.anisoLabel(), texts::AnisoLabel, buttonText},
+                               Label{w.viewDistanceLabel(), texts::ViewDistanceLabel, buttonText},
+                               Label{w.mouseLabel(), texts::MouseLabel, buttonText},
+                               Label{w.mouseXLabel(), texts::MouseXLabel, captionText},
+                               Label{w.mouseYLabel(), texts::MouseYLabel, captionText}}) {
+        EXPECT_EQ(label.control.GetLabel(), UiText(label.text));
+        EXPECT_EQ(label.control.GetForegroundColour(), label.colour) << label.text;
+    }
+    EXPECT_EQ(w.mouseXLabel().GetLabel(), wxString::FromUTF8("Ось \u0425"));
+    EXPECT_EQ(w.mouseYLabel().GetLabel(), wxString::FromUTF8("Ось \u0423"));
+
+    // Check boxes: unticked, label on the left of the box.
+    EXPECT_EQ(w.fullScreen().GetLabel(), UiText(texts::FullScreenCheck));
+    EXPECT_EQ(w.vsync().GetLabel(), UiText(texts::VSyncCheck));
+    for (wxCheckBox* check : {&w.fullScreen(), &w.vsync()}) {
+        EXPECT_FALSE(check->GetValue());
+        EXPECT_TRUE(check->HasFlag(wxALIGN_RIGHT));
+    }
+    EXPECT_EQ(w.fullScreen().GetForegroundColour(), buttonText);
+    EXPECT_EQ(w.vsync().GetForegroundColour(), captionText);
+
+    struct Slider {
+        wxSlider& control;
+        int value, minimum, maximum;
+        bool showsNumbers;
+    };
+    for (const Slider& slider : {Slider{w.aniso(), 0, 0, 16, true},
+                                 Slider{w.viewDistance(), 5000, 1000, 10000, false},
+                                 Slider{w.mouseX(), 150, 50, 300, false},
+                                 Slider{w.mouseY(), 150, 50, 300, false}}) {
+        EXPECT_EQ(slider.control.GetValue(), slider.value);
+        EXPECT_EQ(slider.control.GetMin(), slider.minimum);
+        EXPECT_EQ(slider.control.GetMax(), slider.maximum);
+        EXPECT_EQ(slider.control.HasFlag(wxSL_LABELS), slider.showsNumbers);
+        EXPECT_EQ(slider.control.GetForegroundColour(), buttonText);
+        // Values beyond the range stay inside it.
+        slider.control.SetValue(slider.maximum + 1000);
+        EXPECT_LE(slider.control.GetValue(), slider.maximum);
+        slider.control.SetValue(slider.minimum - 1000);
+        EXPECT_GE(slider.control.GetValue(), slider.minimum);
+    }
+    EXPECT_EQ(w.viewDistance().GetFont().GetPointSize(), 8);
+
+    EXPECT_EQ(w.save().GetLabel(), UiText(texts::SaveButton));
+    EXPECT_EQ(w.reset().GetLabel(), UiText(texts::ResetButton));
+    EXPECT_EQ(w.cancel().GetLabel(), UiText(texts::CancelButton));
+
+    EXPECT_EQ(w.panel().GetBackgroundColour(), wxColour(255, 255, 255));
+    EXPECT_EQ(w.panel().GetForegroundColour(), wxColour(255, 255, 255));
+    EXPECT_EQ(w.logo().GetBitmap().GetSize(), wxSize(151, 174));
+    EXPECT_EQ(w.f.GetTitle(), "Skarvane Configurator");
+    EXPECT_TRUE(w.f.GetIcons().GetIconCount() >= 7);
+}
+
+TEST_F(WindowTest, ChoicesListTheCataloguesWithTheirFirstSelections)
+{
+    FrameInspector w = Open();
+    ASSERT_EQ(w.screenMode().GetCount(), 3u);
+    EXPECT_EQ(w.screenMode().GetString(0), "800x600");
+    EXPECT_EQ(w.screenMode().GetSelection(), 2);
+    ASSERT_EQ(w.msaa().GetCount(), 6u);
+    EXPECT_EQ(w.msaa().GetString(0), UiText(texts::MsaaOff));
+    EXPECT_EQ(w.msaa().GetString(3), "MSAA  4x (Quality)");
+    EXPECT_EQ(w.msaa().GetSelection(), 0);
+}
+
+TEST_F(WindowTest, EmptyCataloguesLeaveEmptyChoices)
+{
+    platform.modes.reset();
+    platform.workingDrivers.clear();
+    FrameInspector w = Open();
+    EXPECT_EQ(w.screenMode().GetCount(), 0u);
+    EXPECT_EQ(w.screenMode().GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(w.msaa().GetCount(), 0u);
+    EXPECT_EQ(w.msaa().GetSelection(), wxNOT_FOUND);
+}
+
+// The window is fixed at 300 x 625; everything must be visible in it.
+TEST_F(WindowTest, EveryControlLiesInsideTheFixedWindow)
+{
+    FrameInspector w = Open();
+    EXPECT_EQ(w.f.GetSize(), wxSize(MyFrame::Width, MyFrame::Height));
+    const wxRect client(w.f.GetScreenPosition() + w.f.GetClientAreaOrigin(), w.f.GetClientSize());
+    for (wxWindow* child : w.panel().GetChildren()) {
+        const wxRect rect = ScreenRect(*child);
+        EXPECT_TRUE(client.Contains(rect))
+            << child->GetClassInfo()->GetClassName() << " \"" << child->GetLabel()
+            << "\" at " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height
+            << " outside the client area " << client.x << "," << client.y << " "
+            << client.width << "x" << client.height;
+        // And no control is squeezed below what it needs.
+        EXPECT_GE(child->GetSize().GetWidth(), child->GetBestSize().GetWidth() * 9 / 10)
+            << child->GetLabel();
+        EXPECT_GE(child->GetSize().GetHeight(), child->GetBestSize().GetHeight())
+            << child->GetLabel();
+    }
+}
+
+TEST_F(WindowTest, ButtonsShareTheColumnAtTheBottomEdge)
+{
+    FrameInspector w = Open();
+    const wxRect save = ScreenRect(w.save());
+    const wxRect reset = ScreenRect(w.reset());
+    const wxRect cancel = ScreenRect(w.cancel());
+    EXPECT_NEAR(save.width, reset.width, 1);
+    EXPECT_NEAR(save.width, cancel.width, 1);
+    EXPECT_EQ(save.y, reset.y);
+    EXPECT_EQ(save.y, cancel.y);
+    EXPECT_LT(save.x, reset.x);
+    EXPECT_LT(reset.x, cancel.x);
+
+    // Borders of 5 around each button; the column fills the panel.
+    const wxRect panel(w.panel().GetScreenPosition(), w.panel().GetClientSize());
+    EXPECT_NEAR(save.GetLeft() - 5, panel.GetLeft(), 1);
+    EXPECT_NEAR(cancel.GetRight() + 5, panel.GetRight(), 1);
+    EXPECT_NEAR(save.GetBottom() + 5, panel.GetBottom(), 1);
+}
+
+TEST_F(WindowTest, WindowKeepsItsSizeWhenAResizeIsAsked)
+{
+    FrameInspector w = Open();
+    for (const wxSize& asked : {wxSize(400, 700), wxSize(200, 300), wxSize(300, 800)}) {
+        w.f.SetSize(asked);
+        wxTheApp->ProcessIdle();
+        EXPECT_EQ(w.f.GetSize(), wxSize(MyFrame::Width, MyFrame::Height));
+    }
+    EXPECT_EQ(w.f.GetMinSize(), wxSize(MyFrame::Width, MyFrame::Height));
+    EXPECT_EQ(w.f.GetMaxSize(), wxSize(MyFrame::Width, MyFrame::Height));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tests/support/ScriptedPlatform.h"
+#include "tests/ui/FrameInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// Each test gets a fresh working folder (the settings file is looked for
+// there), a scripted graphics platform, and helpers to open the window
+// and act on it through the toolkit's events.
+class WindowTest : public testing::Test {
+protected:
+    // 800x600, 1024x768, 1920x1080; anti-aliasing: off, 2x, 4x, 4x
+    // (Quality), 8x, 8x (Quality), from levels 1, 3 and 2.
+    WindowTest();
+    ~WindowTest() override;
+
+    void WriteSettings(const std::string& text);
+    std::string ReadSettings() const;
+    bool SettingsExist() const;
+
+    // Builds, places and shows the window as the program does.
+    FrameInspector Open();
+    // Whether the window has been closed (it is destroyed when idle).
+    bool Closed() const;
+
+    static void Click(wxButton& button);
+    static void Select(wxChoice& choice, int index);
+    static void Tick(wxCheckBox& check, bool value);
+    static bool ScrollEnd(wxSlider& slider, int value); // true when skipped
+
+    testing_support::ScriptedPlatform platform;
+    std::string folder;
+
+private:
+    std::unique_ptr<testing_support::PlatformScope> m_scope;
+    std::string m_previousFolder;
+    MyFrame* m_frame = nullptr;
+};

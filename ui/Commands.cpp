@@ -1,0 +1,131 @@
+#include "ui/MyFrame.h"
+
+#include "caps/MsaaModes.h"
+#include "caps/ScreenModes.h"
+#include "ui/UiText.h"
+
+#include <boost/property_tree/exceptions.hpp>
+#include <boost/property_tree/info_parser.hpp>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/msgdlg.h>
+#include <wx/slider.h>
+
+namespace {
+
+// The catalogue's pair for a choice's selection; none when the choice has
+// no selection, which happens only when its catalogue is empty.
+std::optional<NamePair> SelectedPair(const wxChoice& choice, const CatalogueNames& names,
+                                     const CatalogueTable& table)
+{
+    const int index = choice.GetCurrentSelection();
+    if (index < 0 || static_cast<std::size_t>(index) >= names.size())
+        return std::nullopt;
+    return LookupName(table, names[static_cast<std::size_t>(index)]);
+}
+
+void SelectIndex(wxChoice& choice, int index)
+{
+    if (index >= 0 && static_cast<unsigned>(index) < choice.GetCount())
+        choice.SetSelection(index);
+}
+
+} // namespace
+
+// One table connects and disconnects, so the two can never drift apart.
+std::vector<MyFrame::Connection> MyFrame::Connections() const
+{
+    return {
+        {m_screenModeChoice, wxEVT_COMMAND_CHOICE_SELECTED,
+         wxCommandEventHandler(MyFrame::OnScreenModeChanged)},
+        {m_fullScreenCheck, wxEVT_COMMAND_CHECKBOX_CLICKED,
+         wxCommandEventHandler(MyFrame::OnFullScreenClicked)},
+        {m_vsyncCheck, wxEVT_COMMAND_CHECKBOX_CLICKED, wxCommandEventHandler(MyFrame::OnVSyncClicked)},
+        {m_msaaChoice, wxEVT_COMMAND_CHOICE_SELECTED, wxCommandEventHandler(MyFrame::OnMsaaChanged)},
+        {m_viewDistanceSlider, wxEVT_SCROLL_CHANGED,
+         wxScrollEventHandler(MyFrame::OnViewDistanceScroll)},
+        {m_mouseXSlider, wxEVT_SCROLL_CHANGED, wxScrollEventHandler(MyFrame::OnMouseXScroll)},
+        {m_mouseYSlider, wxEVT_SCROLL_CHANGED, wxScrollEventHandler(MyFrame::OnMouseYScroll)},
+        {m_saveButton, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(MyFrame::OnSave)},
+        {m_resetButton, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(MyFrame::OnReset)},
+        {m_cancelButton, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(MyFrame::OnCancel)},
+    };
+}
+
+// The handlers are bound to the control objects themselves, with the
+// frame as the sink.
+void MyFrame::ConnectHandlers()
+{
+    for (const Connection& connection : Connections())
+        connection.control->Connect(wxID_ANY, wxID_ANY, connection.type, connection.handler,
+                                    nullptr, this);
+}
+
+void MyFrame::DisconnectHandlers()
+{
+    for (const Connection& connection : Connections())
+        connection.control->Disconnect(wxID_ANY, wxID_ANY, connection.type, connection.handler,
+                                       nullptr, this);
+}
+
+// A change stays in its control until Save.
+void MyFrame::OnScreenModeChanged(wxCommandEvent& event) { event.Skip(); }
+void MyFrame::OnFullScreenClicked(wxCommandEvent& event) { event.Skip(); }
+void MyFrame::OnVSyncClicked(wxCommandEvent& event) { event.Skip(); }
+void MyFrame::OnMsaaChanged(wxCommandEvent& event) { event.Skip(); }
+void MyFrame::OnViewDistanceScroll(wxScrollEvent& event) { event.Skip(); }
+void MyFrame::OnMouseXScroll(wxScrollEvent& event) { event.Skip(); }
+void MyFrame::OnMouseYScroll(wxScrollEvent& event) { event.Skip(); }
+
+EngineSettings MyFrame::SettingsFromControls() const
+{
+    EngineSettings values;
+    values.anisotropy = m_anisoSlider->GetValue();
+    values.screenMode = SelectedPair(*m_screenModeChoice, ScreenModeNames, ScreenModeSizes);
+    values.fullScreen = m_fullScreenCheck->GetValue();
+    values.vsync = m_vsyncCheck->GetValue();
+    values.multisample = SelectedPair(*m_msaaChoice, MsaaModeNames, MsaaModeSettings);
+    values.viewDistance = m_viewDistanceSlider->GetValue();
+    values.mouseSensitivityX = m_mouseXSlider->GetValue();
+    values.mouseSensitivityY = m_mouseYSlider->GetValue();
+    return values;
+}
+
+// Writes every option and closes the window. When the file cannot be
+// written the user is told why and the window stays open with the
+// choices made, so nothing is lost and Save can be tried again.
+void MyFrame::OnSave(wxCommandEvent&)
+{
+    SettingsFallbacks fallbacks;
+    // With no display mode to offer, the display's current size is the
+    // one mode known to work.
+    const wxSize display = wxDisplay().GetGeometry().GetSize();
+    fallbacks.screenMode = {static_cast<std::uint32_t>(std::max(display.GetWidth(), 0)),
+                            static_cast<std::uint32_t>(std::max(display.GetHeight(), 0))};
+    PutEngineSettings(m_settings, SettingsFromControls(), fallbacks);
+    try {
+        WriteSettingsFile(SettingsFileName, m_settings);
+    } catch (const boost::property_tree::info_parser_error& error) {
+        wxMessageBox(UiText(error.what()), GetTitle(), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    Close(true);
+}
+
+// Back to the values the window was built with; the file is untouched.
+void MyFrame::OnReset(wxCommandEvent&)
+{
+    SelectIndex(*m_screenModeChoice, static_cast<int>(m_screenModeChoice->GetCount()) - 1);
+    SelectIndex(*m_msaaChoice, 0);
+    m_fullScreenCheck->SetValue(false);
+    m_vsyncCheck->SetValue(false);
+    m_viewDistanceSlider->SetValue(m_viewDistanceSlider->GetMax() / 2);
+    m_mouseXSlider->SetValue(150);
+    m_mouseYSlider->SetValue(150);
+    m_anisoSlider->SetValue(0);
+}
+
+void MyFrame::OnCancel(wxCommandEvent&) { Close(true); }

@@ -1,0 +1,159 @@
+#include "ui/MyFrame.h"
+
+#include "caps/MsaaModes.h"
+#include "caps/ScreenModes.h"
+#include "res/Artwork.h"
+#include "res/Texts.h"
+#include "ui/UiText.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+namespace {
+
+wxColour ButtonText() { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT); }
+wxColour CaptionText() { return wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT); }
+
+wxStaticText* NewLabel(wxWindow* parent, const char* text, const wxColour& colour)
+{
+    auto* label = new wxStaticText(parent, wxID_ANY, UiText(text));
+    label->Wrap(-1);
+    label->SetForegroundColour(colour);
+    return label;
+}
+
+wxCheckBox* NewCheck(wxWindow* parent, const char* text, const wxColour& colour)
+{
+    // Label on the left, box on the right.
+    auto* check = new wxCheckBox(parent, wxID_ANY, UiText(text), wxDefaultPosition,
+                                 wxDefaultSize, wxALIGN_RIGHT);
+    check->SetForegroundColour(colour);
+    return check;
+}
+
+wxSlider* NewSlider(wxWindow* parent, int value, int minimum, int maximum, long style)
+{
+    auto* slider = new wxSlider(parent, wxID_ANY, value, minimum, maximum, wxDefaultPosition,
+                                wxDefaultSize, style);
+    slider->SetForegroundColour(ButtonText());
+    return slider;
+}
+
+} // namespace
+
+// A narrow column: the logo, then each option under its label, then the
+// three buttons, which take the free height and sit at its bottom edge.
+void MyFrame::CreateControls()
+{
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC);
+    m_panel->SetForegroundColour(wxColour(255, 255, 255));
+    m_panel->SetBackgroundColour(wxColour(255, 255, 255));
+
+    auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* mainColumn = new wxBoxSizer(wxVERTICAL);
+    auto* headerSizer = new wxBoxSizer(wxVERTICAL);
+
+    m_logo = new wxStaticBitmap(m_panel, wxID_ANY, LogoBitmap(), wxDefaultPosition,
+                                wxDefaultSize, 0);
+    headerSizer->Add(m_logo, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    m_screenModeLabel = NewLabel(m_panel, texts::ScreenModeLabel, ButtonText());
+    headerSizer->Add(m_screenModeLabel, 0, wxALL, 5);
+    mainColumn->Add(headerSizer, 0, wxEXPAND, 5);
+
+    auto* screenModeRow = new wxBoxSizer(wxHORIZONTAL);
+
+    // Both catalogues are filled here, before either choice exists.
+    EnumerateScreenModes();
+    ProbeMultisampleModes();
+
+    m_screenModeChoice = new wxChoice(m_panel, wxID_ANY);
+    FillScreenModeChoice();
+    screenModeRow->Add(m_screenModeChoice, 1, wxALL, 5);
+    m_fullScreenCheck = NewCheck(m_panel, texts::FullScreenCheck, ButtonText());
+    screenModeRow->Add(m_fullScreenCheck, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    mainColumn->Add(screenModeRow, 0, wxEXPAND, 5);
+
+    m_vsyncCheck = NewCheck(m_panel, texts::VSyncCheck, CaptionText());
+    mainColumn->Add(m_vsyncCheck, 0, wxALL, 5);
+
+    m_msaaLabel = NewLabel(m_panel, texts::MsaaLabel, ButtonText());
+    mainColumn->Add(m_msaaLabel, 0, wxALL, 5);
+    m_msaaChoice = new wxChoice(m_panel, wxID_ANY);
+    FillMsaaChoice();
+    mainColumn->Add(m_msaaChoice, 0, wxALL | wxEXPAND, 5);
+
+    m_anisoLabel = NewLabel(m_panel, texts::AnisoLabel, ButtonText());
+    mainColumn->Add(m_anisoLabel, 0, wxALL, 5);
+    m_anisoSlider = NewSlider(m_panel, 0, 0, 16, wxSL_HORIZONTAL | wxSL_LABELS);
+    mainColumn->Add(m_anisoSlider, 0, wxALL | wxEXPAND, 5);
+
+    m_viewDistanceLabel = NewLabel(m_panel, texts::ViewDistanceLabel, ButtonText());
+    mainColumn->Add(m_viewDistanceLabel, 0, wxALL, 5);
+    m_viewDistanceSlider = NewSlider(m_panel, 5000, 1000, 10000, wxSL_HORIZONTAL);
+    m_viewDistanceSlider->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+                                         wxFONTWEIGHT_NORMAL, false, wxEmptyString));
+    mainColumn->Add(m_viewDistanceSlider, 0, wxALL | wxEXPAND, 5);
+
+    m_mouseLabel = NewLabel(m_panel, texts::MouseLabel, ButtonText());
+    mainColumn->Add(m_mouseLabel, 0, wxALL, 5);
+
+    auto* mouseXRow = new wxBoxSizer(wxHORIZONTAL);
+    m_mouseXLabel = NewLabel(m_panel, texts::MouseXLabel, CaptionText());
+    mouseXRow->Add(m_mouseXLabel, 0, wxALL, 5);
+    m_mouseXSlider = NewSlider(m_panel, 150, 50, 300, wxSL_HORIZONTAL);
+    mouseXRow->Add(m_mouseXSlider, 1, wxALL, 5);
+    mainColumn->Add(mouseXRow, 0, wxEXPAND, 5);
+
+    auto* mouseYRow = new wxBoxSizer(wxHORIZONTAL);
+    m_mouseYLabel = NewLabel(m_panel, texts::MouseYLabel, CaptionText());
+    mouseYRow->Add(m_mouseYLabel, 0, wxALL, 5);
+    m_mouseYSlider = NewSlider(m_panel, 150, 50, 300, wxSL_HORIZONTAL);
+    mouseYRow->Add(m_mouseYSlider, 1, wxALL, 5);
+    mainColumn->Add(mouseYRow, 0, wxEXPAND, 5);
+
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    m_saveButton = new wxButton(m_panel, wxID_ANY, UiText(texts::SaveButton));
+    buttonRow->Add(m_saveButton, 1, wxALL | wxALIGN_BOTTOM, 5);
+    m_resetButton = new wxButton(m_panel, wxID_ANY, UiText(texts::ResetButton));
+    buttonRow->Add(m_resetButton, 1, wxALL | wxALIGN_BOTTOM, 5);
+    m_cancelButton = new wxButton(m_panel, wxID_ANY, UiText(texts::CancelButton));
+    buttonRow->Add(m_cancelButton, 1, wxALL | wxALIGN_BOTTOM, 5);
+
+    mainColumn->Add(buttonRow, 1, wxEXPAND, 5);
+    panelSizer->Add(mainColumn, 1, wxEXPAND, 5);
+
+    m_panel->SetSizer(panelSizer);
+    m_panel->Layout();
+    panelSizer->Fit(m_panel);
+    frameSizer->Add(m_panel, 1, wxEXPAND, 5);
+
+    SetSizer(frameSizer);
+    Layout();
+    Centre(wxBOTH);
+}
+
+// The choices list their catalogue's names in its order, so a selected
+// index is also an index into the catalogue.
+void MyFrame::FillScreenModeChoice()
+{
+    for (const std::string& name : ScreenModeNames)
+        m_screenModeChoice->Append(UiText(name));
+    if (!ScreenModeNames.empty())
+        m_screenModeChoice->SetSelection(static_cast<int>(ScreenModeNames.size()) - 1);
+}
+
+void MyFrame::FillMsaaChoice()
+{
+    for (const std::string& name : MsaaModeNames)
+        m_msaaChoice->Append(UiText(name));
+    if (!MsaaModeNames.empty())
+        m_msaaChoice->SetSelection(0);
+}

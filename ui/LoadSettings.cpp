@@ -1,0 +1,85 @@
+#include "ui/MyFrame.h"
+
+#include "caps/MsaaModes.h"
+#include "res/Texts.h"
+#include "settings/SettingsKeys.h"
+#include "ui/UiText.h"
+
+#include <boost/property_tree/exceptions.hpp>
+#include <boost/property_tree/info_parser.hpp>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/slider.h>
+
+namespace pt = boost::property_tree;
+
+namespace {
+
+template <typename Value>
+Value Required(const SettingsTree& settings, const char* key)
+{
+    return settings.get_child(key).get_value<Value>();
+}
+
+void SelectIfListed(wxChoice& choice, const std::string& name)
+{
+    const int index = choice.FindString(UiText(name));
+    if (index != wxNOT_FOUND)
+        choice.SetSelection(index);
+}
+
+} // namespace
+
+// Best effort and silent: a file that cannot be read changes nothing, and
+// the first key that is missing or does not convert leaves its control
+// and every later one as they were built.
+void MyFrame::LoadSettingsIntoControls()
+{
+    if (!SettingsFileAvailable(SettingsFileName))
+        return;
+    try {
+        ReadSettingsFile(SettingsFileName, m_settings);
+    } catch (const pt::info_parser_error&) {
+    }
+    try {
+        ApplySettingsToControls();
+    } catch (const pt::ptree_bad_data&) {
+    } catch (const pt::ptree_bad_path&) {
+    }
+}
+
+void MyFrame::ApplySettingsToControls()
+{
+    const int width = Required<int>(m_settings, keys::ModeWidth);
+    const int height = Required<int>(m_settings, keys::ModeHeight);
+    SelectIfListed(*m_screenModeChoice, ToString(width) + "x" + ToString(height));
+
+    m_fullScreenCheck->SetValue(Required<bool>(m_settings, keys::FullScreen));
+    m_vsyncCheck->SetValue(Required<bool>(m_settings, keys::VSync));
+
+    // The stored quality level, not the count alone, tells a count's plain
+    // entry from its " (Quality)" variant.
+    const int sampleCount = Required<int>(m_settings, keys::SampleCount);
+    std::string msaaName;
+    bool matched = true;
+    if (sampleCount <= 1) {
+        msaaName = texts::MsaaOff;
+    } else {
+        msaaName = MsaaModeName(static_cast<std::uint32_t>(sampleCount));
+        const int storedQuality = m_settings.get<int>(keys::SampleQuality, 0);
+        if (static_cast<std::int64_t>(LookupName(MsaaModeSettings, msaaName).second) !=
+            storedQuality) {
+            msaaName += MsaaQualitySuffix;
+            matched = LookupName(MsaaModeSettings, msaaName).second ==
+                      Required<unsigned int>(m_settings, keys::SampleQuality);
+        }
+    }
+    if (matched)
+        SelectIfListed(*m_msaaChoice, msaaName);
+
+    m_viewDistanceSlider->SetValue(Required<int>(m_settings, keys::FarClip));
+    m_mouseXSlider->SetValue(Required<int>(m_settings, keys::MouseSensitivityX));
+    m_mouseYSlider->SetValue(Required<int>(m_settings, keys::MouseSensitivityY));
+    m_anisoSlider->SetValue(Required<int>(m_settings, keys::AnisoFiltration));
+}

@@ -1,0 +1,26 @@
+#include "ui/MyFrame.h"
+
+#include "res/Artwork.h"
+#include "ui/CompactStyle.h"
+
+#include <wx/image.h>
+
+// The window is built in stages: the frame and its icon, the controls
+// (which fill the two catalogues on the way), the stored settings, and
+// last the event handlers, so that none of them runs while it is built.
+MyFrame::MyFrame(const wxString& title)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE, wxFrameNameStr)
+{
+    wxInitAllImageHandlers();
+    SetIcons(AppIcons());
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    ApplyCompactStyle(*this);
+    CreateControls();
+    LoadSettingsIntoControls();
+    ConnectHandlers();
+}
+
+// The controls and sizers belong to the toolkit's window tree, which
+// destroys them with the frame.
+MyFrame::~MyFrame() { DisconnectHandlers(); }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "settings/SettingsFile.h"
+
+#include <wx/frame.h>
+
+#include <vector>
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxPanel;
+class wxSlider;
+class wxStaticBitmap;
+class wxStaticText;
+
+// The configurator's one window: the engine's options, each under its
+// label, and the Save, Reset and Cancel buttons.
+class MyFrame : public wxFrame {
+public:
+    static constexpr int Width = 300;
+    static constexpr int Height = 625;
+
+    explicit MyFrame(const wxString& title);
+    ~MyFrame() override;
+
+    virtual void OnScreenModeChanged(wxCommandEvent& event);
+    virtual void OnFullScreenClicked(wxCommandEvent& event);
+    virtual void OnVSyncClicked(wxCommandEvent& event);
+    virtual void OnMsaaChanged(wxCommandEvent& event);
+    virtual void OnViewDistanceScroll(wxScrollEvent& event);
+    virtual void OnMouseXScroll(wxScrollEvent& event);
+    virtual void OnMouseYScroll(wxScrollEvent& event);
+    virtual void OnSave(wxCommandEvent& event);
+    virtual void OnReset(wxCommandEvent& event);
+    virtual void OnCancel(wxCommandEvent& event);
+
+private:
+    friend struct FrameInspector; // tests look at the controls
+
+    void CreateControls();
+    void FillScreenModeChoice();
+    void FillMsaaChoice();
+    void LoadSettingsIntoControls();
+    void ApplySettingsToControls();
+    struct Connection {
+        wxEvtHandler* control;
+        wxEventType type;
+        wxObjectEventFunction handler;
+    };
+    std::vector<Connection> Connections() const;
+    void ConnectHandlers();
+    void DisconnectHandlers();
+    EngineSettings SettingsFromControls() const;
+
+    wxPanel* m_panel = nullptr;
+    SettingsTree m_settings;
+    wxStaticBitmap* m_logo = nullptr;
+    wxCheckBox* m_fullScreenCheck = nullptr;
+    wxCheckBox* m_vsyncCheck = nullptr;
+    wxChoice* m_screenModeChoice = nullptr;
+    wxChoice* m_msaaChoice = nullptr;
+    wxButton* m_saveButton = nullptr;
+    wxButton* m_resetButton = nullptr;
+    wxButton* m_cancelButton = nullptr;
+    wxSlider* m_viewDistanceSlider = nullptr;
+    wxSlider* m_mouseXSlider = nullptr;
+    wxSlider* m_mouseYSlider = nullptr;
+    wxSlider* m_anisoSlider = nullptr;
+    wxStaticText* m_screenModeLabel = nullptr;
+    wxStaticText* m_msaaLabel = nullptr;
+    wxStaticText* m_viewDistanceLabel = nullptr;
+    wxStaticText* m_mouseLabel = nullptr;
+    wxStaticText* m_anisoLabel = nullptr;
+    wxStaticText* m_mouseXLabel = nullptr;
+    wxStaticText* m_mouseYLabel = nullptr;
+};
