@@ -39,7 +39,7 @@ WindowTest::WindowTest()
 
 WindowTest::~WindowTest()
 {
-    if (m_frame && !m_frame->IsBeingDeleted())
+    if (m_frame && !wxTheApp->IsScheduledForDestruction(m_frame))
         m_frame->Destroy();
     wxTheApp->ProcessIdle();
     if (chdir(m_previousFolder.c_str()) != 0)
@@ -73,7 +73,7 @@ FrameInspector WindowTest::Open()
     return FrameInspector(*m_frame);
 }
 
-bool WindowTest::Closed() const { return m_frame && m_frame->IsBeingDeleted(); }
+bool WindowTest::Closed() const { return m_frame && wxTheApp->IsScheduledForDestruction(m_frame); }
 
 void WindowTest::Click(wxButton& button)
 {

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those missing.
+#   setup-deps.sh          what building and running the Linux program needs
+#   setup-deps.sh --tests  also what the whole test suite needs (Xvfb, the
+#                          Windows cross compiler and Wine, clang for fuzzing)
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config
+    libwxgtk3.2-dev libgtk-3-dev libboost-dev
+    libx11-dev libxrandr-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+    fonts-dejavu-core
+)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(
+        googletest libgtest-dev
+        xvfb xauth x11-xserver-utils imagemagick
+        g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
+        clang libclang-rt-14-dev
+    )
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == installed ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >&2
