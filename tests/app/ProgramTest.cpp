@@ -125,8 +125,9 @@ protected:
     void SetUp() override
     {
         display = XOpenDisplay(nullptr);
-        if (!display)
+        if (!display) {
             GTEST_SKIP() << "no X display: run the suite through scripts/test";
+        }
         char pattern[] = "/tmp/skarvane-program-XXXXXX";
         folder = mkdtemp(pattern);
     }

@@ -7,7 +7,7 @@
 
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace {
 
@@ -179,7 +179,7 @@ TEST_F(WindowTest, ObservingHandlersLetTheEventGoOnAndChangeNothing)
 // window open with the user's choices, so Save can be tried again.
 TEST_F(WindowTest, FailedSaveIsToldAndCanBeRetried)
 {
-    ASSERT_EQ(mkdir("SkarvaneEngine.info", 0755), 0); // a folder in the file's place
+    ASSERT_TRUE(std::filesystem::create_directory("SkarvaneEngine.info")); // a folder in its place
     FrameInspector w = Open();
     Tick(w.vsync(), true);
     ScrollEnd(w.mouseX(), 222);
@@ -190,7 +190,7 @@ TEST_F(WindowTest, FailedSaveIsToldAndCanBeRetried)
     EXPECT_TRUE(w.vsync().GetValue());
     EXPECT_EQ(w.mouseX().GetValue(), 222);
 
-    ASSERT_EQ(rmdir("SkarvaneEngine.info"), 0);
+    ASSERT_TRUE(std::filesystem::remove("SkarvaneEngine.info"));
     Click(w.save());
     EXPECT_TRUE(Closed());
     SettingsTree saved;

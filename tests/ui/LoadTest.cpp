@@ -133,7 +133,7 @@ TEST_F(WindowTest, LoadsWhatTheSettingsFileHolds)
     for (const LoadCase& c : LoadCases()) {
         SCOPED_TRACE(c.what);
         if (c.file.empty())
-            unlink("SkarvaneEngine.info");
+            RemoveSettings();
         else
             WriteSettings(c.file);
         FrameInspector w = Open();

@@ -4,23 +4,23 @@
 
 #include <wx/app.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
-std::string CurrentFolder()
+fs::path FreshFolder()
 {
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? buffer : "/";
-}
-
-void RemoveTree(const std::string& path)
-{
-    const std::string command = "rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0)
-        ADD_FAILURE() << "could not remove " << path;
+    std::random_device random;
+    for (;;) {
+        const fs::path folder =
+            fs::temp_directory_path() / ("skarvane-window-" + std::to_string(random()));
+        if (fs::create_directory(folder))
+            return folder;
+    }
 }
 } // namespace
 
@@ -30,11 +30,9 @@ WindowTest::WindowTest()
     platform.levels = {{2, 1}, {4, 3}, {8, 2}};
     m_scope = std::make_unique<testing_support::PlatformScope>(platform);
 
-    char pattern[] = "/tmp/skarvane-window-XXXXXX";
-    folder = mkdtemp(pattern);
-    m_previousFolder = CurrentFolder();
-    if (chdir(folder.c_str()) != 0)
-        ADD_FAILURE() << "cannot enter " << folder;
+    folder = FreshFolder().string();
+    m_previousFolder = fs::current_path().string();
+    fs::current_path(folder);
 }
 
 WindowTest::~WindowTest()
@@ -42,27 +40,33 @@ WindowTest::~WindowTest()
     if (m_frame && !wxTheApp->IsScheduledForDestruction(m_frame))
         m_frame->Destroy();
     wxTheApp->ProcessIdle();
-    if (chdir(m_previousFolder.c_str()) != 0)
-        ADD_FAILURE() << "cannot go back to " << m_previousFolder;
-    RemoveTree(folder);
+    fs::current_path(m_previousFolder);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 void WindowTest::WriteSettings(const std::string& text)
 {
-    std::ofstream(folder + "/SkarvaneEngine.info", std::ios::binary) << text;
+    std::ofstream(fs::path(folder) / "SkarvaneEngine.info", std::ios::binary) << text;
 }
+
+void WindowTest::RemoveSettings() { fs::remove(fs::path(folder) / "SkarvaneEngine.info"); }
 
 std::string WindowTest::ReadSettings() const
 {
-    std::ifstream file(folder + "/SkarvaneEngine.info", std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::ifstream file(fs::path(folder) / "SkarvaneEngine.info", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    // Line ends as the platform writes them (CR LF on Windows) read as LF.
+    std::string text = bytes.str();
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
 }
 
 bool WindowTest::SettingsExist() const
 {
-    return access((folder + "/SkarvaneEngine.info").c_str(), F_OK) == 0;
+    return fs::exists(fs::path(folder) / "SkarvaneEngine.info");
 }
 
 FrameInspector WindowTest::Open()

@@ -19,7 +19,8 @@ protected:
     ~WindowTest() override;
 
     void WriteSettings(const std::string& text);
-    std::string ReadSettings() const;
+    void RemoveSettings();
+    std::string ReadSettings() const; // with LF line ends
     bool SettingsExist() const;
 
     // Builds, places and shows the window as the program does.
