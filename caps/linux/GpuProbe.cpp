@@ -1,0 +1,18 @@
+#include "caps/linux/GpuProbe.h"
+
+#include "caps/linux/EglProbe.h"
+#include "caps/linux/ProbeProcess.h"
+
+namespace caps {
+
+// Constructed on first use: the first call may come from another static
+// initializer.
+ProbeProcess& SystemGpuProbe()
+{
+    static ProbeProcess probe(RunEglProbe);
+    return probe;
+}
+
+void StartGpuProbe() { SystemGpuProbe().Start(); }
+
+} // namespace caps

@@ -1,0 +1,56 @@
+#include "caps/linux/LinuxPlatform.h"
+
+#include "caps/linux/RandrDisplayModes.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace caps {
+
+namespace {
+// GL names no quality levels: a listed sample count has exactly one.
+class ProbedDevice : public GraphicsDevice {
+public:
+    explicit ProbedDevice(std::vector<std::uint32_t> sampleCounts)
+        : m_sampleCounts(std::move(sampleCounts))
+    {
+    }
+
+    std::uint32_t DepthStencilQualityLevels(std::uint32_t sampleCount) override
+    {
+        return std::find(m_sampleCounts.begin(), m_sampleCounts.end(), sampleCount) !=
+                       m_sampleCounts.end()
+                   ? 1
+                   : 0;
+    }
+
+private:
+    std::vector<std::uint32_t> m_sampleCounts;
+};
+} // namespace
+
+LinuxPlatform::LinuxPlatform(ProbeProcess& probe, std::chrono::milliseconds bound)
+    : m_probe(probe), m_bound(bound)
+{
+}
+
+bool LinuxPlatform::ListDisplayModes(std::vector<DisplayMode>& modes)
+{
+    return ListRandrDisplayModes(nullptr, modes);
+}
+
+std::unique_ptr<GraphicsDevice> LinuxPlatform::CreateDevice(DriverType type)
+{
+    const DriverReport& driver = m_probe.Collect(m_bound)[type];
+    if (!driver.deviceMade)
+        return nullptr;
+    return std::make_unique<ProbedDevice>(driver.sampleCounts);
+}
+
+GraphicsPlatform& SystemGraphicsPlatform()
+{
+    static LinuxPlatform platform(SystemGpuProbe(), GpuProbeBound);
+    return platform;
+}
+
+} // namespace caps

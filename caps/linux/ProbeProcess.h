@@ -1,0 +1,59 @@
+#pragma once
+
+#include "caps/linux/GpuReport.h"
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+#include <sys/types.h>
+
+namespace caps {
+
+// Runs in the probe child and writes a report to the descriptor.
+using ProbeWork = std::function<void(int fd)>;
+
+// A short-lived child process that does the driver work, so a driver that
+// hangs or crashes takes down only the child. Its report is collected once,
+// waiting no longer than a bound. For use from one thread.
+class ProbeProcess {
+public:
+    explicit ProbeProcess(ProbeWork work);
+    // A child never collected is killed and reaped.
+    ~ProbeProcess();
+    ProbeProcess(const ProbeProcess&) = delete;
+    ProbeProcess& operator=(const ProbeProcess&) = delete;
+
+    // Forks the child; later calls do nothing. When the fork fails, the
+    // collected report says every driver type failed.
+    void Start();
+
+    // The child's report, starting the child first if need be. Waits at
+    // most `bound` from this call, plus a short grace for a killed child
+    // to be reaped. Unless the child sends a complete report and exits with
+    // status 0 in time, the report says every driver type failed. Later
+    // calls return the same report at once.
+    const GpuReport& Collect(std::chrono::milliseconds bound);
+
+    // The child's process id once forked, else 0. Kept after reaping.
+    pid_t ChildPid() const { return m_pid; }
+
+private:
+    ProbeWork m_work;
+    bool m_started = false;
+    bool m_collected = false;
+    pid_t m_pid = 0;
+    int m_fd = -1;
+    GpuReport m_report;
+};
+
+// Writes all of `text`, riding out short writes and signals. False when
+// it cannot.
+bool WriteAll(int fd, std::string_view text);
+
+// How long the program waits for the system's probe.
+inline constexpr std::chrono::milliseconds GpuProbeBound{3000};
+
+// The system's probe: the EGL devices' report.
+ProbeProcess& SystemGpuProbe();
+
+} // namespace caps

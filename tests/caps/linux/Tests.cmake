@@ -1,0 +1,23 @@
+# The Linux backend. Its plumbing needs nothing (label caps); the RandR
+# tests need an X display (label x11) and share its screen, so they never
+# run side by side; the EGL tests need Mesa's software renderer (label egl).
+# One label per test: discovered tests cannot carry a list of them.
+set(linux_tests ${CMAKE_CURRENT_LIST_DIR})
+
+add_executable(caps_linux_tests
+    ${linux_tests}/EglStringsTest.cpp
+    ${linux_tests}/GpuReportTest.cpp
+    ${linux_tests}/ProbeProcessTest.cpp
+    ${linux_tests}/RandrTest.cpp
+)
+target_link_libraries(caps_linux_tests PRIVATE test_support GTest::gtest_main)
+gtest_discover_tests(caps_linux_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS caps)
+
+add_executable(caps_x11_tests ${linux_tests}/RandrXvfbTest.cpp)
+target_link_libraries(caps_x11_tests PRIVATE test_support PkgConfig::X11 GTest::gtest_main)
+gtest_discover_tests(caps_x11_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS x11 RESOURCE_LOCK x11-screen)
+
+add_executable(caps_egl_tests ${linux_tests}/EglDevicesTest.cpp)
+target_link_libraries(caps_egl_tests PRIVATE test_support GTest::gtest_main)
+gtest_discover_tests(caps_egl_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS egl)
