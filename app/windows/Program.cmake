@@ -1,3 +1,3 @@
-# A fully static program: Windows' own DLLs and nothing else.
-target_link_options(SkarvaneConfigurator PRIVATE -static -static-libgcc -static-libstdc++)
+# The toolchain links everything statically: the program needs Windows'
+# own DLLs and nothing else.
 install(TARGETS SkarvaneConfigurator RUNTIME DESTINATION .)

@@ -1,0 +1,214 @@
+#include "ProgramDriver.h"
+
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program's path as Wine sees the build tree (through drive Z:).
+std::wstring ProgramPath()
+{
+    std::wstring path = L"Z:" + Wide(SKARVANE_PROGRAM);
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+struct WindowSearch {
+    DWORD processId;
+    const wchar_t* className; // null: any
+    std::wstring title;       // empty: any
+    HWND found;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search.processId || !IsWindowVisible(window))
+        return TRUE;
+    wchar_t className[64];
+    GetClassNameW(window, className, 64);
+    if (search.className && wcscmp(className, search.className) != 0)
+        return TRUE;
+    if (!search.title.empty() && TextOf(window) != search.title)
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+HWND WaitForTopLevel(HANDLE process, DWORD processId, const wchar_t* className,
+                     const std::wstring& title, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (Clock::now() < deadline) {
+        WindowSearch search{processId, className, title, nullptr};
+        EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return nullptr;
+}
+
+struct ChildSearch {
+    const wchar_t* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM context)
+{
+    auto& search = *reinterpret_cast<ChildSearch*>(context);
+    wchar_t className[64];
+    GetClassNameW(window, className, 64);
+    if (_wcsicmp(className, search.className) == 0)
+        search.found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+std::wstring Wide(const std::string& utf8)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+ProgramDriver::ProgramDriver(const std::wstring& folder, const std::wstring& arguments)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&m_output, &writeEnd, &inheritable, 0))
+        return;
+    SetHandleInformation(m_output, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    std::wstring commandLine = L"\"" + ProgramPath() + L"\"";
+    if (!arguments.empty())
+        commandLine += L" " + arguments;
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.c_str(), &startup, &m_info))
+        m_process = m_info.hProcess;
+    CloseHandle(writeEnd);
+}
+
+ProgramDriver::~ProgramDriver()
+{
+    if (m_process) {
+        if (WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(m_process, 1);
+            WaitForSingleObject(m_process, 5000);
+        }
+        CloseHandle(m_info.hThread);
+        CloseHandle(m_process);
+    }
+    if (m_output)
+        CloseHandle(m_output);
+}
+
+HWND ProgramDriver::WaitForWindow(const std::wstring& title, std::chrono::milliseconds bound)
+{
+    return WaitForTopLevel(m_process, m_info.dwProcessId, nullptr, title, bound);
+}
+
+HWND ProgramDriver::WaitForMessageBox(std::chrono::milliseconds bound)
+{
+    return WaitForTopLevel(m_process, m_info.dwProcessId, L"#32770", L"", bound);
+}
+
+int ProgramDriver::WaitForExit(std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    // Keep draining the output pipe so a chatty program cannot block on it.
+    while (WaitForSingleObject(m_process, 50) != WAIT_OBJECT_0) {
+        Output();
+        if (Clock::now() > deadline)
+            return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(m_process, &code);
+    return static_cast<int>(code);
+}
+
+std::string ProgramDriver::Output()
+{
+    DWORD available = 0;
+    while (PeekNamedPipe(m_output, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        char buffer[4096];
+        DWORD read = 0;
+        if (!ReadFile(m_output, buffer, sizeof buffer, &read, nullptr) || read == 0)
+            break;
+        m_captured.append(buffer, read);
+    }
+    return m_captured;
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className)
+{
+    ChildSearch search{className, {}};
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND ChildWithText(HWND parent, const wchar_t* className, const std::wstring& text)
+{
+    for (HWND child : ChildrenOfClass(parent, className))
+        if (TextOf(child) == text)
+            return child;
+    return nullptr;
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[1024] = L"";
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
+                        2000, nullptr);
+    return text;
+}
+
+std::wstring MessageBoxText(HWND box)
+{
+    std::wstring text;
+    for (HWND child : ChildrenOfClass(box, L"Static"))
+        text += TextOf(child) + L"\n";
+    return text;
+}
+
+void Click(HWND button)
+{
+    // Posted, so that a modal box the click opens cannot block the driver.
+    PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+std::wstring SelectedText(HWND comboBox)
+{
+    DWORD_PTR index = 0;
+    SendMessageTimeoutW(comboBox, CB_GETCURSEL, 0, 0, SMTO_BLOCK, 2000, &index);
+    if (static_cast<LRESULT>(index) == CB_ERR)
+        return L"";
+    wchar_t text[256] = L"";
+    SendMessageTimeoutW(comboBox, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
+                        2000, nullptr);
+    return text;
+}
+
+int ItemCount(HWND comboBox)
+{
+    DWORD_PTR count = 0;
+    SendMessageTimeoutW(comboBox, CB_GETCOUNT, 0, 0, SMTO_BLOCK, 2000, &count);
+    return static_cast<int>(count);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Starts the Windows program and works it from outside through Win32
+// messages, as a user's clicks would: windows are found by their class
+// and text, never by screen coordinates.
+class ProgramDriver {
+public:
+    ProgramDriver(const std::wstring& folder, const std::wstring& arguments = L"");
+    ~ProgramDriver();
+    ProgramDriver(const ProgramDriver&) = delete;
+    ProgramDriver& operator=(const ProgramDriver&) = delete;
+
+    bool Started() const { return m_process != nullptr; }
+    // The program's top-level window with this title, or null after the bound.
+    HWND WaitForWindow(const std::wstring& title, std::chrono::milliseconds bound);
+    // A message box of the program's (a dialog), or null after the bound.
+    HWND WaitForMessageBox(std::chrono::milliseconds bound);
+    // Exit code, or -1 when the program is still running after the bound.
+    int WaitForExit(std::chrono::milliseconds bound);
+    // What the program wrote to its standard output and error.
+    std::string Output();
+
+private:
+    PROCESS_INFORMATION m_info{};
+    HANDLE m_process = nullptr;
+    HANDLE m_output = nullptr;
+    std::string m_captured;
+};
+
+// The children of a window, in creation order, of one window class.
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
+HWND ChildWithText(HWND parent, const wchar_t* className, const std::wstring& text);
+std::wstring TextOf(HWND window);
+// Every text of a message box: its message and its buttons.
+std::wstring MessageBoxText(HWND box);
+
+// A click on a button, check box or a message box's button.
+void Click(HWND button);
+// The selected item's text of a drop-down list; empty when none.
+std::wstring SelectedText(HWND comboBox);
+int ItemCount(HWND comboBox);
+
+std::wstring Wide(const std::string& utf8);

@@ -1,0 +1,185 @@
+// The Windows program, started and worked from outside under Wine.
+#include "ProgramDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::wstring Title = L"Skarvane Configurator";
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The example file of the settings tests, with Windows' line ends.
+std::string GoldenWithCrLf()
+{
+    std::string text;
+    for (char c : ReadBytes(SKARVANE_GOLDEN_SETTINGS)) {
+        if (c == '\n')
+            text += '\r';
+        text += c;
+    }
+    return text;
+}
+
+class WindowsProgramTest : public testing::Test {
+protected:
+    WindowsProgramTest()
+    {
+        std::random_device random;
+        do
+            folder = fs::temp_directory_path() / ("skarvane-program-" + std::to_string(random()));
+        while (!fs::create_directory(folder));
+    }
+    ~WindowsProgramTest() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    fs::path settings() const { return folder / "SkarvaneEngine.info"; }
+
+    HWND Button(HWND window, const char* utf8Text)
+    {
+        return ChildWithText(window, L"Button", Wide(utf8Text));
+    }
+    std::vector<HWND> Choices(HWND window) { return ChildrenOfClass(window, L"ComboBox"); }
+
+    fs::path folder;
+};
+
+} // namespace
+
+TEST_F(WindowsProgramTest, OpensCentredAndSaveWritesTheExample)
+{
+    ProgramDriver program(folder.wstring());
+    ASSERT_TRUE(program.Started());
+    const HWND window = program.WaitForWindow(Title, 30s);
+    ASSERT_NE(window, nullptr) << program.Output();
+
+    RECT frame;
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(frame.right - frame.left, 300);
+    EXPECT_EQ(frame.bottom - frame.top, 625);
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - 300) / 2);
+    EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - 625) / 2);
+
+    // Russian texts arrive intact whatever the system's code page.
+    ASSERT_EQ(Choices(window).size(), 2u);
+    EXPECT_EQ(SelectedText(Choices(window)[1]), Wide("Отключить"));
+    EXPECT_NE(ChildWithText(window, L"Static", Wide("Режим экрана:")), nullptr);
+
+    Click(Button(window, "Сохранить"));
+    EXPECT_EQ(program.WaitForExit(20s), 0);
+    const std::string written = ReadBytes(settings());
+    EXPECT_EQ(written.size(), 426u);
+    // Wine's display has one mode, the size of the X screen the suite runs on.
+    EXPECT_EQ(written, GoldenWithCrLf());
+}
+
+TEST_F(WindowsProgramTest, CancelWritesNothing)
+{
+    ProgramDriver program(folder.wstring());
+    const HWND window = program.WaitForWindow(Title, 30s);
+    ASSERT_NE(window, nullptr) << program.Output();
+    Click(Button(window, "Отмена"));
+    EXPECT_EQ(program.WaitForExit(20s), 0);
+    EXPECT_FALSE(fs::exists(settings()));
+}
+
+TEST_F(WindowsProgramTest, StoredFourSamplesAreShownAndWrittenBack)
+{
+    std::ofstream(settings()) << "Video\n{\n    Mode\n    {\n        Width 1920\n        Height 1080\n"
+                                 "        FullScreen true\n        VSync false\n    }\n"
+                                 "    Multisample\n    {\n        SCount 4\n        SQuality 0\n"
+                                 "    }\n}\n";
+    ProgramDriver program(folder.wstring());
+    const HWND window = program.WaitForWindow(Title, 30s);
+    ASSERT_NE(window, nullptr) << program.Output();
+    EXPECT_EQ(SelectedText(Choices(window)[1]), L"MSAA  4x");
+    Click(Button(window, "Сохранить"));
+    EXPECT_EQ(program.WaitForExit(20s), 0);
+    const std::string written = ReadBytes(settings());
+    EXPECT_NE(written.find("SCount 4\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("FullScreen true\r\n"), std::string::npos) << written;
+}
+
+// A folder in the file's place: the save fails, the user reads why, and
+// the window stays so that Save can be tried again.
+TEST_F(WindowsProgramTest, FailedSaveIsToldAndTheProgramGoesOn)
+{
+    fs::create_directory(settings());
+    ProgramDriver program(folder.wstring());
+    const HWND window = program.WaitForWindow(Title, 30s);
+    ASSERT_NE(window, nullptr) << program.Output();
+    Click(Button(window, "Сохранить"));
+    const HWND box = program.WaitForMessageBox(20s);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_NE(MessageBoxText(box).find(L"cannot open file for writing"), std::wstring::npos)
+        << MessageBoxText(box).c_str();
+    Click(ChildWithText(box, L"Button", L"OK"));
+
+    EXPECT_EQ(program.WaitForExit(1s), -1) << "the program ended after a failed save";
+    fs::remove(settings());
+    Click(Button(window, "Сохранить"));
+    EXPECT_EQ(program.WaitForExit(20s), 0);
+    EXPECT_EQ(ReadBytes(settings()).size(), 426u);
+}
+
+TEST_F(WindowsProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
+{
+    struct Case {
+        const wchar_t* arguments;
+        const wchar_t* told;
+    };
+    for (const Case& c : {Case{L"--help", L"Usage"}, Case{L"--fullscreen", L"Unknown long option"}}) {
+        SCOPED_TRACE(testing::Message() << c.arguments);
+        ProgramDriver program(folder.wstring(), c.arguments);
+        // The toolkit tells it in a message box or on the standard error.
+        std::wstring told;
+        if (const HWND box = program.WaitForMessageBox(10s)) {
+            told = MessageBoxText(box);
+            Click(ChildWithText(box, L"Button", L"OK"));
+        }
+        const int code = program.WaitForExit(20s);
+        told += Wide(program.Output());
+        EXPECT_NE(code, 0);
+        EXPECT_NE(code, -1);
+        EXPECT_NE(told.find(c.told), std::wstring::npos);
+        EXPECT_EQ(program.WaitForWindow(Title, 0ms), nullptr);
+    }
+}
+
+// Run with every Direct3D driver type failing (WINE_D3D_CONFIG=renderer=no3d):
+// no anti-aliasing mode to offer, yet the window opens and saves.
+TEST_F(WindowsProgramTest, WithoutDirect3DTheWindowStillOpensAndSaves)
+{
+    const char* direct3d = std::getenv("WINE_D3D_CONFIG");
+    if (!direct3d || !std::strstr(direct3d, "renderer=no3d"))
+        GTEST_SKIP() << "run by the test command with WINE_D3D_CONFIG=renderer=no3d";
+    ProgramDriver program(folder.wstring());
+    const HWND window = program.WaitForWindow(Title, 30s);
+    ASSERT_NE(window, nullptr) << program.Output();
+    EXPECT_EQ(ItemCount(Choices(window)[1]), 0);
+    EXPECT_EQ(SelectedText(Choices(window)[1]), L"");
+    Click(Button(window, "Сохранить"));
+    EXPECT_EQ(program.WaitForExit(20s), 0);
+    const std::string written = ReadBytes(settings());
+    EXPECT_NE(written.find("SCount 1\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("SQuality 0\r\n"), std::string::npos) << written;
+}
