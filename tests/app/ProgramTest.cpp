@@ -135,8 +135,9 @@ protected:
     {
         if (display)
             XCloseDisplay(display);
-        if (!folder.empty())
+        if (!folder.empty()) {
             EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+        }
     }
     bool FileExists(const std::string& name) const
     {
