@@ -1,0 +1,522 @@
+#include "settings/SettingsFile.h"
+
+#include "TestFiles.h"
+
+#include <boost/property_tree/info_parser.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <iomanip>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pt = boost::property_tree;
+
+namespace {
+
+const std::string OldContent = "Video\n{\n    AnisoFiltration 4\n}\nKeep \"me\"\n";
+
+SettingsTree SmallTree()
+{
+    SettingsTree tree;
+    tree.put("Video.AnisoFiltration", "16");
+    return tree;
+}
+
+// How a save ended, as a child process can report it through its exit
+// code.
+enum SaveResult { Saved = 0, CannotOpen = 1, WriteError = 2, OtherError = 3, NotRun = 4 };
+
+SaveResult Save(const std::string& path, const SettingsTree& tree)
+{
+    try {
+        WriteSettingsFile(path, tree);
+        return Saved;
+    } catch (const pt::info_parser_error& error) {
+        if (error.message() == "cannot open file for writing" && error.filename() == path)
+            return CannotOpen;
+        if (error.message() == "write error" && error.filename() == path)
+            return WriteError;
+        return OtherError;
+    } catch (...) {
+        return OtherError;
+    }
+}
+
+bool Root()
+{
+    return geteuid() == 0;
+}
+
+// The user a save runs as to meet permission bits: nobody when we are
+// root (root ignores them), ourselves otherwise.
+uid_t UnprivilegedUid()
+{
+    return Root() ? 65534 : geteuid();
+}
+
+gid_t UnprivilegedGid()
+{
+    return Root() ? 65534 : getegid();
+}
+
+void GiveToUnprivileged(const std::string& path)
+{
+    if (Root()) {
+        ASSERT_EQ(chown(path.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0) << path;
+    }
+}
+
+SaveResult SaveAsUnprivileged(const std::string& path, const SettingsTree& tree)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (Root() && (setgroups(0, nullptr) != 0 || setgid(UnprivilegedGid()) != 0 ||
+                       setuid(UnprivilegedUid()) != 0))
+            _exit(NotRun);
+        _exit(Save(path, tree));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return NotRun;
+    return static_cast<SaveResult>(WEXITSTATUS(status));
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Restores the process's umask when the test ends.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_previous(umask(mask)) {}
+    ~ScopedUmask() { umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+struct UnwritableCase {
+    const char* name;
+    // Sets the folder up and names the settings file in it.
+    std::function<std::string(const TestFolder&)> make;
+};
+
+void PrintTo(const UnwritableCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class UnwritableForTheUser : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableForTheUser, SaveCannotOpenAndChangesNothing)
+{
+    TestFolder folder;
+    const std::string path = GetParam().make(folder);
+    const bool existed = access(path.c_str(), F_OK) == 0;
+    const auto entriesBefore = FolderEntries(folder.Path());
+
+    const SaveResult result = SaveAsUnprivileged(path, SmallTree());
+    if (result == NotRun)
+        GTEST_SKIP() << "cannot switch to an unprivileged user";
+
+    EXPECT_EQ(result, CannotOpen);
+    if (existed) {
+        EXPECT_EQ(ReadBytes(path), OldContent);
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), entriesBefore);
+    chmod(folder.Path().c_str(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnwritableForTheUser,
+    testing::Values(
+        // The folder is the user's, so only the file's own bits forbid it.
+        UnwritableCase{"ReadOnlyFile",
+                       [](const TestFolder& f) {
+                           WriteBytes(f.File(SettingsFileName), OldContent);
+                           chmod(f.File(SettingsFileName).c_str(), 0444);
+                           GiveToUnprivileged(f.File(SettingsFileName));
+                           GiveToUnprivileged(f.Path());
+                           return f.File(SettingsFileName);
+                       }},
+        UnwritableCase{"WritableFileInReadOnlyFolder",
+                       [](const TestFolder& f) {
+                           WriteBytes(f.File(SettingsFileName), OldContent);
+                           GiveToUnprivileged(f.File(SettingsFileName));
+                           GiveToUnprivileged(f.Path());
+                           chmod(f.Path().c_str(), 0555);
+                           return f.File(SettingsFileName);
+                       }},
+        UnwritableCase{"NewFileInReadOnlyFolder",
+                       [](const TestFolder& f) {
+                           GiveToUnprivileged(f.Path());
+                           chmod(f.Path().c_str(), 0555);
+                           return f.File(SettingsFileName);
+                       }}),
+    [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+
+TEST(WriteSettingsFile, FolderInTheFilesPlaceCannotBeOpened)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+
+    EXPECT_EQ(Save(path, SmallTree()), CannotOpen);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+    EXPECT_TRUE(FolderEntries(path).empty());
+}
+
+std::string LinkTarget(const std::string& link)
+{
+    char buffer[4096];
+    const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer);
+    return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
+}
+
+struct LinkCase {
+    const char* name;
+    // Makes the link at the settings file's place and names the file it
+    // leads to.
+    std::function<std::string(const TestFolder&)> make;
+};
+
+void PrintTo(const LinkCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class SymbolicLink : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(SymbolicLink, StaysALinkAndItsTargetGetsTheContent)
+{
+    TestFolder folder;
+    ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
+    const std::string link = folder.File(SettingsFileName);
+    const std::string target = GetParam().make(folder);
+    const std::string linkText = LinkTarget(link);
+
+    ASSERT_EQ(Save(link, SmallTree()), Saved);
+
+    struct stat status {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(LinkTarget(link), linkText);
+    EXPECT_EQ(ReadBytes(target), "Video\n{\n    AnisoFiltration 16\n}\n");
+    // Nothing but the link, the target and what was there before.
+    for (const std::string& name : FolderEntries(folder.Path()))
+        EXPECT_NE(name[0], '.') << name;
+    for (const std::string& name : FolderEntries(folder.File("real")))
+        EXPECT_NE(name[0], '.') << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SymbolicLink,
+    testing::Values(
+        LinkCase{"Absolute",
+                 [](const TestFolder& f) {
+                     WriteBytes(f.File("real/engine.info"), OldContent);
+                     symlink(f.File("real/engine.info").c_str(), f.File(SettingsFileName).c_str());
+                     return f.File("real/engine.info");
+                 }},
+        // Relative to the link's folder, which is not the working one.
+        LinkCase{"Relative",
+                 [](const TestFolder& f) {
+                     WriteBytes(f.File("real/engine.info"), OldContent);
+                     symlink("real/engine.info", f.File(SettingsFileName).c_str());
+                     return f.File("real/engine.info");
+                 }},
+        LinkCase{"LinkToALink",
+                 [](const TestFolder& f) {
+                     WriteBytes(f.File("real/engine.info"), OldContent);
+                     symlink("engine.info", f.File("real/middle.info").c_str());
+                     symlink("real/middle.info", f.File(SettingsFileName).c_str());
+                     return f.File("real/engine.info");
+                 }},
+        LinkCase{"ToAFileNotYetThere",
+                 [](const TestFolder& f) {
+                     symlink("real/engine.info", f.File(SettingsFileName).c_str());
+                     return f.File("real/engine.info");
+                 }}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+TEST(WriteSettingsFile, LinkThatLoopsCannotBeOpened)
+{
+    TestFolder folder;
+    symlink(SettingsFileName, folder.File(SettingsFileName).c_str());
+    EXPECT_EQ(Save(folder.File(SettingsFileName), SmallTree()), CannotOpen);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+}
+
+class PermissionBits : public testing::TestWithParam<mode_t> {};
+
+TEST_P(PermissionBits, AreKeptByTheNewFile)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    ASSERT_EQ(chmod(path.c_str(), GetParam()), 0);
+    ScopedUmask mask(022);
+
+    ASSERT_EQ(Save(path, SmallTree()), Saved);
+    EXPECT_EQ(ModeOf(path), GetParam());
+}
+
+std::string Octal(mode_t mode)
+{
+    std::ostringstream out;
+    out << std::oct << std::setw(4) << std::setfill('0') << mode;
+    return out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PermissionBits, testing::Values(0640, 0600, 0604, 0664, 0666),
+                         [](const testing::TestParamInfo<mode_t>& info) {
+                             return "Mode" + Octal(info.param);
+                         });
+
+struct UmaskCase {
+    mode_t mask;
+    mode_t mode;
+};
+
+void PrintTo(const UmaskCase& param, std::ostream* out)
+{
+    *out << "umask " << Octal(param.mask);
+}
+
+class NewFileMode : public testing::TestWithParam<UmaskCase> {};
+
+TEST_P(NewFileMode, FollowsTheUmask)
+{
+    TestFolder folder;
+    ScopedUmask mask(GetParam().mask);
+    ASSERT_EQ(Save(folder.File(SettingsFileName), SmallTree()), Saved);
+    EXPECT_EQ(ModeOf(folder.File(SettingsFileName)), GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, NewFileMode,
+                         testing::Values(UmaskCase{022, 0644}, UmaskCase{077, 0600},
+                                         UmaskCase{002, 0664}, UmaskCase{0, 0666}),
+                         [](const testing::TestParamInfo<UmaskCase>& info) {
+                             return "Umask" + Octal(info.param.mask);
+                         });
+
+TEST(WriteSettingsFile, OwnerIsKeptWhenRootSaves)
+{
+    if (!Root())
+        GTEST_SKIP() << "only root can give a file to another user";
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+
+    ASSERT_EQ(Save(path, SmallTree()), Saved);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+}
+
+// A 64 KiB file system mounted for the test and filled to the last byte.
+class FullDisk : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Root())
+            GTEST_SKIP() << "mounting a small file system needs root";
+        m_mount = m_folder.File("disk");
+        ASSERT_EQ(mkdir(m_mount.c_str(), 0755), 0);
+        if (mount("tmpfs", m_mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+        m_mounted = true;
+    }
+
+    void TearDown() override
+    {
+        if (m_mounted)
+            umount2(m_mount.c_str(), MNT_DETACH);
+    }
+
+    // Writes until the file system refuses another byte.
+    void Fill()
+    {
+        const int fd = open((m_mount + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, block.data(), 1) > 0) {
+        }
+        close(fd);
+    }
+
+    TestFolder m_folder;
+    std::string m_mount;
+    bool m_mounted = false;
+};
+
+TEST_F(FullDisk, SaveFailsAndKeepsTheOldFile)
+{
+    const std::string path = m_mount + "/" + SettingsFileName;
+    WriteBytes(path, OldContent);
+    Fill();
+    SettingsTree big;
+    for (int i = 0; i < 5000; ++i)
+        big.add("Key" + std::to_string(i), "some value to fill the disk");
+
+    const SaveResult result = Save(path, big);
+
+    // The temporary file is created (a tmpfs has inodes to spare); its
+    // content is what does not fit.
+    EXPECT_EQ(result, WriteError);
+    EXPECT_EQ(ReadBytes(path), OldContent);
+    EXPECT_EQ(FolderEntries(m_mount), (std::vector<std::string>{SettingsFileName, "filler"}));
+}
+
+// What a folder holds, as seen from outside: names, sizes, change times.
+std::string FolderState(const std::string& folder)
+{
+    std::string state;
+    for (const std::string& name : FolderEntries(folder)) {
+        struct stat status {};
+        lstat((folder + "/" + name).c_str(), &status);
+        state += name + " " + std::to_string(status.st_size) + " " +
+                 std::to_string(status.st_mtim.tv_sec) + "." +
+                 std::to_string(status.st_mtim.tv_nsec) + "\n";
+    }
+    return state;
+}
+
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::microseconds;
+
+struct ChildSave {
+    Micros untilFirstChange{0}; // zero when the folder never changed
+    Micros total{0};
+};
+
+// Runs a save in a child process and kills it after the delay, counted
+// from its start or from the first change it makes to the folder, unless
+// it ends first.
+ChildSave SaveInChild(const std::string& folder, const std::string& path,
+                      const SettingsTree& tree, Micros delay, bool fromFirstChange)
+{
+    const std::string before = FolderState(folder);
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        WriteSettingsFile(path, tree);
+        _exit(0);
+    }
+    ChildSave save;
+    bool ended = false;
+    auto deadline = fromFirstChange ? Clock::time_point::max() : start + delay;
+    int status = 0;
+    while (!ended && Clock::now() < deadline) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (save.untilFirstChange == Micros(0) && FolderState(folder) != before) {
+            const auto now = Clock::now();
+            save.untilFirstChange = std::chrono::duration_cast<Micros>(now - start);
+            if (fromFirstChange)
+                deadline = now + delay;
+        }
+        std::this_thread::sleep_for(Micros(100));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    save.total = std::chrono::duration_cast<Micros>(Clock::now() - start);
+    return save;
+}
+
+// A save killed at any moment leaves the old file or the new one, whole,
+// and at most its own temporary file besides. Half the kills are spread
+// over the whole save, half over the part that touches the disk.
+TEST(WriteSettingsFile, KilledSaveLeavesOldOrNewContent)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    SettingsTree big;
+    for (int i = 0; i < 50000; ++i)
+        big.add("Section" + std::to_string(i % 100) + ".Key" + std::to_string(i),
+                "value " + std::to_string(i));
+    ASSERT_EQ(Save(path, big), Saved);
+    const std::string newContent = ReadBytes(path);
+
+    WriteBytes(path, OldContent);
+    const ChildSave whole = SaveInChild(folder.Path(), path, big, std::chrono::minutes(1), false);
+    ASSERT_TRUE(ReadBytes(path) == newContent);
+    ASSERT_GT(whole.untilFirstChange, Micros(0));
+    const Micros onDisk = whole.total - whole.untilFirstChange;
+
+    constexpr int rounds = 12;
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+    int old = 0;
+    int replaced = 0;
+    for (int round = 0; round < 2 * rounds; ++round) {
+        const bool fromFirstChange = round >= rounds;
+        const Micros span = fromFirstChange ? onDisk : whole.total;
+        const double share = (round % rounds + within(random)) / rounds * 1.2;
+        WriteBytes(path, OldContent);
+        SaveInChild(folder.Path(), path, big, Micros(static_cast<long>(share * span.count())),
+                    fromFirstChange);
+
+        const std::string content = ReadBytes(path);
+        EXPECT_TRUE(content == OldContent || content == newContent)
+            << "round " << round << ": " << content.size() << " bytes, a mix";
+        (content == OldContent ? old : replaced) += 1;
+        const auto entries = FolderEntries(folder.Path());
+        EXPECT_LE(entries.size(), 2u);
+        for (const std::string& name : entries) {
+            if (name != SettingsFileName) {
+                EXPECT_EQ(name.rfind(std::string(".") + SettingsFileName + ".", 0), 0u) << name;
+                unlink(folder.File(name).c_str());
+            }
+        }
+    }
+    std::cout << "        killed saves: " << old << " left the old file, " << replaced
+              << " the new one (a save takes " << whole.total.count() << " us, "
+              << onDisk.count() << " of them on disk)\n";
+}
+
+TEST(WriteSettingsFile, SuccessfulSaveLeavesOnlyTheFile)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    ASSERT_EQ(Save(path, SmallTree()), Saved);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+    EXPECT_EQ(ReadBytes(path), "Video\n{\n    AnisoFiltration 16\n}\n");
+}
+
+// A FIFO would block the reader until some writer came along.
+TEST(ReadSettingsFile, FifoIsUnreadableWithoutBlocking)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    SettingsTree tree;
+    EXPECT_THROW(ReadSettingsFile(path, tree), pt::info_parser_error);
+}
+
+} // namespace
