@@ -18,7 +18,9 @@ int main(int argc, char** argv)
         return 1;
     }
     // Every window registers the image handlers again; that is expected.
+    // Messages go to the standard error: a message box would wait forever.
     wxLog::SetLogLevel(wxLOG_Info);
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     const int result = RUN_ALL_TESTS();
     wxEntryCleanup();
     return result;

@@ -130,18 +130,18 @@ HWND ProgramDriver::WaitForMessageBox(std::chrono::milliseconds bound)
     return WaitForTopLevel(m_process, m_info.dwProcessId, L"#32770", L"", bound);
 }
 
-int ProgramDriver::WaitForExit(std::chrono::milliseconds bound)
+std::optional<DWORD> ProgramDriver::WaitForExit(std::chrono::milliseconds bound)
 {
     const auto deadline = Clock::now() + bound;
     // Keep draining the output pipe so a chatty program cannot block on it.
     while (WaitForSingleObject(m_process, 50) != WAIT_OBJECT_0) {
         Output();
         if (Clock::now() > deadline)
-            return -1;
+            return std::nullopt;
     }
     DWORD code = 0;
     GetExitCodeProcess(m_process, &code);
-    return static_cast<int>(code);
+    return code;
 }
 
 std::string ProgramDriver::Output()
@@ -193,6 +193,8 @@ void Click(HWND button)
     // Posted, so that a modal box the click opens cannot block the driver.
     PostMessageW(button, BM_CLICK, 0, 0);
 }
+
+void Dismiss(HWND box) { PostMessageW(box, WM_COMMAND, IDOK, 0); }
 
 std::wstring SelectedText(HWND comboBox)
 {

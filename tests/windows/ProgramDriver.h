@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ public:
     HWND WaitForWindow(const std::wstring& title, std::chrono::milliseconds bound);
     // A message box of the program's (a dialog), or null after the bound.
     HWND WaitForMessageBox(std::chrono::milliseconds bound);
-    // Exit code, or -1 when the program is still running after the bound.
-    int WaitForExit(std::chrono::milliseconds bound);
+    // Exit code; none while the program is still running after the bound.
+    std::optional<DWORD> WaitForExit(std::chrono::milliseconds bound);
     // What the program wrote to its standard output and error.
     std::string Output();
 
@@ -40,8 +41,10 @@ std::wstring TextOf(HWND window);
 // Every text of a message box: its message and its buttons.
 std::wstring MessageBoxText(HWND box);
 
-// A click on a button, check box or a message box's button.
+// A click on a button or check box.
 void Click(HWND button);
+// The OK of a message box.
+void Dismiss(HWND box);
 // The selected item's text of a drop-down list; empty when none.
 std::wstring SelectedText(HWND comboBox);
 int ItemCount(HWND comboBox);

@@ -11,13 +11,13 @@ add_executable(caps_linux_tests
     ${linux_tests}/RandrTest.cpp
 )
 target_link_libraries(caps_linux_tests PRIVATE test_support GTest::gtest_main)
-gtest_discover_tests(caps_linux_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS caps)
+add_gtests(caps_linux_tests PROPERTIES LABELS caps)
 
 add_executable(caps_x11_tests ${linux_tests}/RandrXvfbTest.cpp)
 target_link_libraries(caps_x11_tests PRIVATE test_support PkgConfig::X11 GTest::gtest_main)
-gtest_discover_tests(caps_x11_tests DISCOVERY_MODE PRE_TEST
+add_gtests(caps_x11_tests
     PROPERTIES LABELS x11 RESOURCE_LOCK x11-screen)
 
 add_executable(caps_egl_tests ${linux_tests}/EglDevicesTest.cpp)
 target_link_libraries(caps_egl_tests PRIVATE test_support GTest::gtest_main)
-gtest_discover_tests(caps_egl_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS egl)
+add_gtests(caps_egl_tests PROPERTIES LABELS egl)
