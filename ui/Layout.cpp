@@ -46,6 +46,17 @@ wxSlider* NewSlider(wxWindow* parent, int value, int minimum, int maximum, long 
     return slider;
 }
 
+// A mouse axis: its label, and its slider taking the rest of the width.
+wxBoxSizer* NewAxisRow(wxWindow* parent, const char* text, wxStaticText*& label, wxSlider*& slider)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    label = NewLabel(parent, text, CaptionText());
+    row->Add(label, 0, wxALL, 5);
+    slider = NewSlider(parent, 150, 50, 300, wxSL_HORIZONTAL);
+    row->Add(slider, 1, wxALL, 5);
+    return row;
+}
+
 } // namespace
 
 // A narrow column: the logo, then each option under its label, then the
@@ -105,19 +116,10 @@ void MyFrame::CreateControls()
     m_mouseLabel = NewLabel(m_panel, texts::MouseLabel, ButtonText());
     mainColumn->Add(m_mouseLabel, 0, wxALL, 5);
 
-    auto* mouseXRow = new wxBoxSizer(wxHORIZONTAL);
-    m_mouseXLabel = NewLabel(m_panel, texts::MouseXLabel, CaptionText());
-    mouseXRow->Add(m_mouseXLabel, 0, wxALL, 5);
-    m_mouseXSlider = NewSlider(m_panel, 150, 50, 300, wxSL_HORIZONTAL);
-    mouseXRow->Add(m_mouseXSlider, 1, wxALL, 5);
-    mainColumn->Add(mouseXRow, 0, wxEXPAND, 5);
-
-    auto* mouseYRow = new wxBoxSizer(wxHORIZONTAL);
-    m_mouseYLabel = NewLabel(m_panel, texts::MouseYLabel, CaptionText());
-    mouseYRow->Add(m_mouseYLabel, 0, wxALL, 5);
-    m_mouseYSlider = NewSlider(m_panel, 150, 50, 300, wxSL_HORIZONTAL);
-    mouseYRow->Add(m_mouseYSlider, 1, wxALL, 5);
-    mainColumn->Add(mouseYRow, 0, wxEXPAND, 5);
+    mainColumn->Add(NewAxisRow(m_panel, texts::MouseXLabel, m_mouseXLabel, m_mouseXSlider), 0,
+                    wxEXPAND, 5);
+    mainColumn->Add(NewAxisRow(m_panel, texts::MouseYLabel, m_mouseYLabel, m_mouseYSlider), 0,
+                    wxEXPAND, 5);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     m_saveButton = new wxButton(m_panel, wxID_ANY, UiText(texts::SaveButton));
