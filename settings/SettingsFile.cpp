@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "settings/InfoWriter.h"
 #include "settings/ReplaceFile.h"
 #include "settings/SettingsLimits.h"
 
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -253,14 +253,7 @@ void ReadSettingsFile(const std::string& path, SettingsTree& tree)
 
 void WriteSettingsFile(const std::string& path, const SettingsTree& tree)
 {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    try {
-        pt::write_info(text, tree, pt::info_writer_settings<char>(' ', 4));
-    } catch (const pt::info_parser_error& error) {
-        throw pt::info_parser_error(error.message(), path, 0);
-    }
-    switch (ReplaceFileContents(path, text.str())) {
+    switch (ReplaceFileContents(path, InfoText(tree))) {
     case ReplaceOutcome::Replaced:
         return;
     case ReplaceOutcome::CannotOpen:
