@@ -92,7 +92,29 @@ std::string WindowName(Display* display, Window window)
     return name;
 }
 
-Window FindByTitle(Display* display, const std::string& title)
+// The process that owns a window, as the toolkit records it.
+long WindowPid(Display* display, Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return -1;
+    Atom type;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && items == 1)
+        pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// A mapped window of this process with this title. Other tests may show
+// windows of the same title on the same display at the same time.
+Window FindWindowOf(Display* display, pid_t pid, const std::string& title)
 {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
@@ -101,7 +123,8 @@ Window FindByTitle(Display* display, const std::string& title)
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && WindowName(display, children[i]) == title)
+                attributes.map_state == IsViewable && WindowName(display, children[i]) == title &&
+                WindowPid(display, children[i]) == pid)
                 found = children[i];
         }
         XFree(children);
@@ -109,21 +132,27 @@ Window FindByTitle(Display* display, const std::string& title)
     return found;
 }
 
-Window WaitForWindow(Display* display, const std::string& title, std::chrono::seconds bound)
+Window WaitForWindow(Display* display, pid_t pid, const std::string& title,
+                     std::chrono::seconds bound)
 {
     const auto deadline = Clock::now() + bound;
     while (Clock::now() < deadline) {
-        if (Window window = FindByTitle(display, title))
+        if (Window window = FindWindowOf(display, pid, title))
             return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;
 }
 
+// Windows of other programs may vanish between listing and looking at
+// them; the look then simply fails.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        XSetErrorHandler(IgnoreXError);
         display = XOpenDisplay(nullptr);
         if (!display) {
             GTEST_SKIP() << "no X display: run the suite through scripts/test";
@@ -154,7 +183,8 @@ protected:
 TEST_F(ProgramTest, OpensCentredFixedAndClosesWithoutWriting)
 {
     Started program = Start({}, folder);
-    const Window window = WaitForWindow(display, "Skarvane Configurator", std::chrono::seconds(20));
+    const Window window =
+        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(20));
     ASSERT_NE(window, 0u) << "no window appeared";
 
     XWindowAttributes attributes;
@@ -217,9 +247,23 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
                           Case{{"SkarvaneEngine.info"}, "Unexpected parameter"}}) {
         SCOPED_TRACE(c.arguments[0]);
         Started program = Start(c.arguments, folder);
+        // Watched until it ends: no window of its own may appear meanwhile.
+        Window shown = 0;
         std::string output;
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        // Looks for its end without collecting it; Finish collects it.
+        const auto running = [&] {
+            siginfo_t info{};
+            return waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == 0;
+        };
+        while (running() && Clock::now() < deadline) {
+            if (!shown)
+                shown = FindWindowOf(display, program.pid, "Skarvane Configurator");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         EXPECT_NE(Finish(program, output, std::chrono::seconds(20)), 0);
         EXPECT_NE(output.find(c.printed), std::string::npos) << output;
-        EXPECT_EQ(FindByTitle(display, "Skarvane Configurator"), 0u);
+        EXPECT_EQ(shown, 0u);
     }
 }
