@@ -180,6 +180,17 @@ struct Measured {
 
 std::string g_warmUp; // a file of the engine's keys alone
 
+// What Save stores: the values the engine's keys already hold.
+EngineSettings SomeValues()
+{
+    EngineSettings values;
+    values.screenMode = std::make_pair(1920u, 1080u);
+    values.multisample = std::make_pair(1u, 0u);
+    values.viewDistance = 5000;
+    values.mouseSensitivityX = values.mouseSensitivityY = 150;
+    return values;
+}
+
 // Runs in the child: load, puts, save, each with its own peak. A small
 // file goes through first, so first-use costs (locale, streams, the
 // child's copy-on-write faults) stay out of the figures.
@@ -187,9 +198,13 @@ Measured MeasureHere(const std::string& input, const std::string& output)
 {
     using Clock = std::chrono::steady_clock;
     Measured result;
+    const EngineSettings values = SomeValues();
+    SettingsFallbacks fallbacks;
+    fallbacks.screenMode = {1920, 1080};
     {
         SettingsTree small;
         ReadSettingsFile(g_warmUp, small);
+        PutEngineSettings(small, values, fallbacks);
         WriteSettingsFile(output, small);
     }
     ResetPeakResident();
@@ -202,13 +217,6 @@ Measured MeasureHere(const std::string& input, const std::string& output)
         result.loadPeak = PeakResident();
         result.entries = CountEntries(tree);
 
-        EngineSettings values;
-        values.screenMode = std::make_pair(1920u, 1080u);
-        values.multisample = std::make_pair(1u, 0u);
-        values.viewDistance = 5000;
-        values.mouseSensitivityX = values.mouseSensitivityY = 150;
-        SettingsFallbacks fallbacks;
-        fallbacks.screenMode = {1920, 1080};
         ResetPeakResident();
         start = Clock::now();
         PutEngineSettings(tree, values, fallbacks);
