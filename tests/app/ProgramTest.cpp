@@ -144,6 +144,20 @@ Window WaitForWindow(Display* display, pid_t pid, const std::string& title,
     return 0;
 }
 
+// What the window manager sends when the user clicks the close box.
+void RequestClose(Display* display, Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+}
+
 // Windows of other programs may vanish between listing and looking at
 // them; the look then simply fails.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
@@ -184,7 +198,7 @@ TEST_F(ProgramTest, OpensCentredFixedAndClosesWithoutWriting)
 {
     Started program = Start({}, folder);
     const Window window =
-        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(20));
+        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
     ASSERT_NE(window, 0u) << "no window appeared";
 
     XWindowAttributes attributes;
@@ -219,19 +233,25 @@ TEST_F(ProgramTest, OpensCentredFixedAndClosesWithoutWriting)
     if (data)
         XFree(data);
 
-    // The close box: the window manager's delete request.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
-
+    RequestClose(display, window);
     std::string output;
-    EXPECT_EQ(Finish(program, output, std::chrono::seconds(10)), 0) << output;
+    EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
+    EXPECT_FALSE(FileExists("SkarvaneEngine.info"));
+}
+
+// The toolkit's one other switch is accepted: the window opens as usual.
+TEST_F(ProgramTest, VerboseSwitchOpensTheWindow)
+{
+    Started program = Start({"--verbose"}, folder);
+    const Window window =
+        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
+    EXPECT_NE(window, 0u) << "no window appeared";
+    if (window)
+        RequestClose(display, window);
+    else
+        kill(program.pid, SIGTERM);
+    std::string output;
+    EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
     EXPECT_FALSE(FileExists("SkarvaneEngine.info"));
 }
 
@@ -250,7 +270,7 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
         // Watched until it ends: no window of its own may appear meanwhile.
         Window shown = 0;
         std::string output;
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
         // Looks for its end without collecting it; Finish collects it.
         const auto running = [&] {
             siginfo_t info{};
@@ -262,7 +282,7 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
                 shown = FindWindowOf(display, program.pid, "Skarvane Configurator");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_NE(Finish(program, output, std::chrono::seconds(20)), 0);
+        EXPECT_NE(Finish(program, output, std::chrono::seconds(60)), 0);
         EXPECT_NE(output.find(c.printed), std::string::npos) << output;
         EXPECT_EQ(shown, 0u);
     }

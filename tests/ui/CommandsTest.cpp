@@ -122,14 +122,19 @@ TEST_F(WindowTest, ResetRestoresTheBuiltValuesAndSaveWritesThem)
     EXPECT_EQ(w.mouseY().GetValue(), 150);
     EXPECT_EQ(w.aniso().GetValue(), 0);
 
+    // Reset touched only the controls; Save writes what they show, every
+    // one of the twelve keys, into the loaded tree.
     Click(w.save());
-    SettingsTree saved;
-    ReadSettingsFile("SkarvaneEngine.info", saved);
-    EXPECT_EQ(saved.get<std::string>("Video.Mode.Width"), "1920");
-    EXPECT_EQ(saved.get<std::string>("Video.Multisample.SCount"), "1");
-    EXPECT_EQ(saved.get<std::string>("Video.Multisample.SQuality"), "0");
-    EXPECT_EQ(saved.get<std::string>("Video.ClipDist.Far"), "5000");
-    EXPECT_EQ(saved.get<std::string>("Input.Mouse.Sensetivity.y"), "150");
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(ReadSettings(),
+              "Video\n{\n    AnisoFiltration 0\n"
+              "    Mode\n    {\n        Width 1920\n        Height 1080\n"
+              "        FullScreen false\n        VSync false\n    }\n"
+              "    Multisample\n    {\n        SCount 1\n        SQuality 0\n    }\n"
+              "    ClipDist\n    {\n        Far 5000\n        Near 0.1\n    }\n}\n"
+              "Input\n{\n    Mouse\n    {\n        Sensetivity\n        {\n"
+              "            x 150\n            y 150\n        }\n"
+              "        ShowCursor false\n    }\n}\n");
 }
 
 TEST_F(WindowTest, CancelAndResetNeverWrite)
@@ -152,27 +157,60 @@ TEST_F(WindowTest, CancelWithoutAFileCreatesNone)
     EXPECT_FALSE(SettingsExist());
 }
 
+// Each observing handler runs (it is connected to its control) and lets
+// the event go on; none of them changes the tree, the file or the window.
+// The anisotropy slider has no handler, so its event is not let go on.
 TEST_F(WindowTest, ObservingHandlersLetTheEventGoOnAndChangeNothing)
 {
     FrameInspector w = Open();
     const SettingsTree before = w.settings();
-    EXPECT_TRUE(ScrollEnd(w.viewDistance(), 3000));
-    EXPECT_TRUE(ScrollEnd(w.mouseX(), 100));
-    EXPECT_TRUE(ScrollEnd(w.mouseY(), 200));
-    // The anisotropy slider has no handler; its position is still saved.
-    EXPECT_FALSE(ScrollEnd(w.aniso(), 9));
-    Select(w.screenMode(), 0);
-    Select(w.msaa(), 1);
-    Tick(w.vsync(), true);
-    Tick(w.fullScreen(), true);
+    EXPECT_TRUE(ScrollEnd(w.viewDistance(), 3000)) << "view distance";
+    EXPECT_TRUE(ScrollEnd(w.mouseX(), 100)) << "mouse X";
+    EXPECT_TRUE(ScrollEnd(w.mouseY(), 200)) << "mouse Y";
+    EXPECT_FALSE(ScrollEnd(w.aniso(), 9)) << "anisotropy";
+    EXPECT_TRUE(Select(w.screenMode(), 0)) << "screen mode";
+    EXPECT_TRUE(Select(w.msaa(), 1)) << "anti-aliasing";
+    EXPECT_TRUE(Tick(w.vsync(), true)) << "v-sync";
+    EXPECT_TRUE(Tick(w.fullScreen(), true)) << "full screen";
     EXPECT_EQ(w.settings(), before);
     EXPECT_FALSE(SettingsExist());
     EXPECT_FALSE(Closed());
 
-    Click(w.save());
+    // The commands handle their event themselves.
+    EXPECT_FALSE(Click(w.reset()));
+    EXPECT_FALSE(Closed());
+    ScrollEnd(w.aniso(), 9);
+    EXPECT_FALSE(Click(w.save()));
     SettingsTree saved;
     ReadSettingsFile("SkarvaneEngine.info", saved);
+    // Its position is still saved.
     EXPECT_EQ(saved.get<int>("Video.AnisoFiltration"), 9);
+}
+
+// The destructor disconnects every handler before the base class destroys
+// the controls, so no event a control sends while it goes can reach the
+// half-destroyed window. The frame's destroy event comes after its own
+// destructor has run and while its controls still exist: the moment to look.
+TEST_F(WindowTest, DestructorDisconnectsEveryHandlerBeforeTheControlsGo)
+{
+    FrameInspector w = Open();
+    const auto connections = w.connections();
+    ASSERT_EQ(connections.size(), 10u);
+    int stillConnected = -1;
+    w.f.Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() != &w.f)
+            return;
+        stillConnected = 0;
+        // Disconnect says whether there was such a connection to remove.
+        for (const auto& c : connections)
+            stillConnected += c.control->Disconnect(wxID_ANY, wxID_ANY, c.type, c.handler,
+                                                    nullptr, &w.f);
+    });
+    Click(w.cancel());
+    ASSERT_TRUE(Closed());
+    DestroyClosed();
+    EXPECT_EQ(stillConnected, 0) << "handlers still connected when the controls were destroyed";
 }
 
 // A save that fails tells the user the library's reason and keeps the

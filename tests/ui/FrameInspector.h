@@ -36,4 +36,5 @@ struct FrameInspector {
     wxStaticText& anisoLabel() const { return *f.m_anisoLabel; }
     wxStaticText& mouseXLabel() const { return *f.m_mouseXLabel; }
     wxStaticText& mouseYLabel() const { return *f.m_mouseYLabel; }
+    std::vector<MyFrame::Connection> connections() const { return f.Connections(); }
 };

@@ -79,29 +79,40 @@ FrameInspector WindowTest::Open()
 
 bool WindowTest::Closed() const { return m_frame && wxTheApp->IsScheduledForDestruction(m_frame); }
 
-void WindowTest::Click(wxButton& button)
+void WindowTest::DestroyClosed()
+{
+    if (Closed()) {
+        wxTheApp->ProcessIdle();
+        m_frame = nullptr;
+    }
+}
+
+bool WindowTest::Click(wxButton& button)
 {
     wxCommandEvent event(wxEVT_COMMAND_BUTTON_CLICKED, button.GetId());
     event.SetEventObject(&button);
     button.HandleWindowEvent(event);
+    return event.GetSkipped();
 }
 
-void WindowTest::Select(wxChoice& choice, int index)
+bool WindowTest::Select(wxChoice& choice, int index)
 {
     choice.SetSelection(index);
     wxCommandEvent event(wxEVT_COMMAND_CHOICE_SELECTED, choice.GetId());
     event.SetEventObject(&choice);
     event.SetInt(index);
     choice.HandleWindowEvent(event);
+    return event.GetSkipped();
 }
 
-void WindowTest::Tick(wxCheckBox& check, bool value)
+bool WindowTest::Tick(wxCheckBox& check, bool value)
 {
     check.SetValue(value);
     wxCommandEvent event(wxEVT_COMMAND_CHECKBOX_CLICKED, check.GetId());
     event.SetEventObject(&check);
     event.SetInt(value ? 1 : 0);
     check.HandleWindowEvent(event);
+    return event.GetSkipped();
 }
 
 bool WindowTest::ScrollEnd(wxSlider& slider, int value)

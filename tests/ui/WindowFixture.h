@@ -27,11 +27,15 @@ protected:
     FrameInspector Open();
     // Whether the window has been closed (it is destroyed when idle).
     bool Closed() const;
+    // Lets the toolkit destroy a closed window now rather than at the end.
+    void DestroyClosed();
 
-    static void Click(wxButton& button);
-    static void Select(wxChoice& choice, int index);
-    static void Tick(wxCheckBox& check, bool value);
-    static bool ScrollEnd(wxSlider& slider, int value); // true when skipped
+    // Each sends the control's event as the toolkit does and tells whether
+    // a handler let it go on (called Skip on it).
+    static bool Click(wxButton& button);
+    static bool Select(wxChoice& choice, int index);
+    static bool Tick(wxCheckBox& check, bool value);
+    static bool ScrollEnd(wxSlider& slider, int value);
 
     testing_support::ScriptedPlatform platform;
     std::string folder;

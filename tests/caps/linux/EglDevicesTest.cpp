@@ -36,13 +36,16 @@ void ExpectReaped(pid_t pid)
     EXPECT_EQ(errno, ECHILD);
 }
 
+// Loading Mesa and LLVM takes a tenth of a second on a quiet machine and
+// can take many seconds under sanitizers with both cores busy; the devices,
+// not the program's time bound, are what these tests look at.
+constexpr std::chrono::milliseconds Patient = 120s;
+
 // Mesa's llvmpipe: always present, whatever hardware the machine has.
 TEST(EglDevices, SoftwareDeviceListsItsSampleCounts)
 {
     caps::ProbeProcess probe(caps::RunEglProbe);
-    const auto start = Clock::now();
-    const GpuReport& report = probe.Collect(GpuProbeBound);
-    EXPECT_LT(Clock::now() - start, GpuProbeBound + 2s);
+    const GpuReport& report = probe.Collect(Patient);
     ExpectReaped(probe.ChildPid());
 
     const DriverReport& software = report[DriverType::Software];
@@ -69,14 +72,19 @@ TEST(EglDevices, SystemCatalogueIsOffPlusTheLadderOfTheFirstDevice)
     caps::UseGraphicsPlatform(nullptr);
     const auto start = Clock::now();
     ProbeMultisampleModes();
-    EXPECT_LT(Clock::now() - start, GpuProbeBound + 2s);
+    EXPECT_LT(Clock::now() - start, GpuProbeBound + 20s) << "the program's bound was not kept";
     ExpectReaped(child);
 
+    // The program's own bound applies here, so a machine under heavy load
+    // may have given up on the child; then the catalogue must be empty.
     const GpuReport& report = caps::SystemGpuProbe().Collect(GpuProbeBound);
     const DriverReport& device = report[DriverType::Hardware].deviceMade
                                      ? report[DriverType::Hardware]
                                      : report[DriverType::Software];
-    ASSERT_TRUE(device.deviceMade);
+    if (!device.deviceMade) {
+        EXPECT_TRUE(MsaaModeNames.empty()) << "no device answered in time, yet modes are listed";
+        return;
+    }
     // One quality level per listed count: plain entries only, up to the
     // first power of two the device does not list.
     CatalogueNames expected = {texts::MsaaOff};

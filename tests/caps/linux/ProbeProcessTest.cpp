@@ -29,10 +29,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Short, so the children that never finish cost little.
+// Short, so the children that never finish cost little. Every case under
+// it expects the empty answer, which a slow machine cannot change.
 constexpr std::chrono::milliseconds Bound = 300ms;
-// Only a guard against hanging: the bound plus the kill grace, generously.
-constexpr std::chrono::milliseconds HangGuard = Bound + 2s;
+// Only a guard against hanging: the bound and the kill grace leave room for
+// a machine under load, and stay far below how long a hanging child waits.
+constexpr std::chrono::milliseconds HangGuard = Bound + 20s;
+// For children that do answer: collection ends as soon as they have, so
+// this only needs to be longer than any busy machine takes to fork one.
+constexpr std::chrono::milliseconds Patient = 60s;
 
 GpuReport SoftwareOnly()
 {
@@ -47,7 +52,7 @@ const std::string ReportText = FormatGpuReport(SoftwareOnly());
 // outlive the test run for long.
 [[noreturn]] void Hang()
 {
-    std::this_thread::sleep_for(30s);
+    std::this_thread::sleep_for(120s);
     ::_exit(9);
 }
 
@@ -80,7 +85,7 @@ TEST(ProbeProcess, CollectsTheChildsReportAndReapsIt)
     probe.Start();
     EXPECT_EQ(probe.ChildPid(), child) << "a second Start forked again";
 
-    EXPECT_EQ(FormatGpuReport(probe.Collect(3s)), ReportText);
+    EXPECT_EQ(FormatGpuReport(probe.Collect(Patient)), ReportText);
     ExpectReaped(child);
     // Collected once; a later call answers from what it kept.
     EXPECT_EQ(FormatGpuReport(probe.Collect(0ms)), ReportText);
@@ -89,7 +94,7 @@ TEST(ProbeProcess, CollectsTheChildsReportAndReapsIt)
 TEST(ProbeProcess, DevicesAnswerFromTheReport)
 {
     ProbeProcess probe([](int fd) { WriteAll(fd, ReportText); });
-    LinuxPlatform platform(probe, 3s);
+    LinuxPlatform platform(probe, Patient);
     PlatformScope scope(platform);
 
     ProbeMultisampleModes();

@@ -209,8 +209,10 @@ public:
         if (m_pid == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-extension", "RANDR", "-screen",
-                     "0", "640x480x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            // -noreset: the test's first client may leave before the next one comes.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-extension", "RANDR",
+                     "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -218,7 +220,7 @@ public:
         std::string number;
         pollfd ready{fds[0], POLLIN, 0};
         char c = 0;
-        while (m_pid > 0 && ::poll(&ready, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        while (m_pid > 0 && ::poll(&ready, 1, 60000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         ::close(fds[0]);
         if (!number.empty())
@@ -246,7 +248,7 @@ TEST(RandrDisplayModes, ServerWithoutRandrIsAFailure)
 {
     ServerWithoutRandr server;
     if (server.Name().empty())
-        GTEST_SKIP() << "could not start Xvfb";
+        FAIL() << "could not start Xvfb (the test command installs it)";
     std::vector<DisplayMode> modes{{640, 480}};
     EXPECT_FALSE(caps::ListRandrDisplayModes(server.Name().c_str(), modes));
     EXPECT_TRUE(modes.empty());
