@@ -5,7 +5,9 @@
 # EXIT trap; a script that sets its own EXIT trap later calls it there).
 # Nothing happens when SKARVANE_XORG_DISPLAY is set already.
 #
-# Xorg runs as root, as the driver needs, takes the first free display
+# Xorg runs as root, as the driver needs (started directly, not through
+# /usr/bin/Xorg, whose set-uid wrapper, when installed, may refuse a
+# server not started from a console), takes the first free display
 # number (-displayfd), keeps its configuration directory and log in a
 # folder of its own, shares the console rather than switching to a new
 # one, and does not reset when its last client leaves (-noreset), which
