@@ -3,7 +3,8 @@
 # tests/xorg/, and exports its display as SKARVANE_XORG_DISPLAY. It is
 # stopped when the sourcing script exits (xorg_dummy_stop, added to the
 # EXIT trap; a script that sets its own EXIT trap later calls it there).
-# Nothing happens when SKARVANE_XORG_DISPLAY is set already.
+# Nothing happens when SKARVANE_XORG_DISPLAY is set already. Source it
+# after scripts/virtual-display.sh, which sets the EXIT trap afresh.
 #
 # Xorg runs as root, as the driver needs (started directly, not through
 # /usr/bin/Xorg, whose set-uid wrapper, when installed, may refuse a
