@@ -28,8 +28,9 @@ public:
 class GraphicsPlatform {
 public:
     virtual ~GraphicsPlatform() = default;
-    // Display modes of the first output of the first adapter, in the
-    // output's own order. False when they cannot be had at all.
+    // Display modes of the first output of the first adapter, in the order
+    // of DXGI's list: ascending by width, then height, then refresh rate.
+    // False when they cannot be had at all.
     virtual bool ListDisplayModes(std::vector<DisplayMode>& modes) = 0;
     // A device of this driver type, or null when it cannot be made.
     virtual std::unique_ptr<GraphicsDevice> CreateDevice(DriverType type) = 0;

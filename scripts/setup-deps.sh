@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing.
 #   setup-deps.sh          what building and running the Linux program needs
-#   setup-deps.sh --tests  also what the whole test suite needs (Xvfb, the
-#                          Windows cross compiler and Wine, clang for fuzzing)
+#   setup-deps.sh --tests  also what the whole test suite needs (Xvfb, Xorg
+#                          with the dummy video driver, the Windows cross
+#                          compiler and Wine, clang for fuzzing)
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
         xvfb xauth x11-xserver-utils imagemagick
+        xserver-xorg-core xserver-xorg-video-dummy libxtst-dev
         g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
         clang libclang-rt-14-dev
     )

@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace caps {
 
@@ -82,10 +84,14 @@ bool ListChosenOutputModes(Display* display, const XRRScreenResources& resources
     if (chosen < 0)
         return false;
     const XRROutputInfo& info = *infos[static_cast<std::size_t>(chosen)];
+    std::vector<RandrMode> listed;
     for (int i = 0; i < info.nmode; ++i) {
         if (const XRRModeInfo* mode = FindMode(resources, info.modes[i]))
-            modes.push_back({mode->width, mode->height});
+            listed.push_back({mode->width, mode->height, mode->dotClock, mode->hTotal,
+                              mode->vTotal, mode->modeFlags});
     }
+    for (const RandrMode& mode : OrderRandrModes(std::move(listed)))
+        modes.push_back({mode.width, mode.height});
     return true;
 }
 
@@ -115,7 +121,34 @@ bool ListModes(Display* display, std::vector<DisplayMode>& modes)
     Resources probed(XRRGetScreenResources(display, root));
     return probed && ListChosenOutputModes(display, *probed, primary, modes);
 }
+// Fields per second for an interlaced mode, frames otherwise, as xrandr
+// shows it; 0 for a mode without totals. Equal rates come out equal:
+// both products stay exact in a double, and division rounds correctly.
+double RefreshRate(const RandrMode& mode)
+{
+    double lines = static_cast<double>(mode.hTotal) * mode.vTotal;
+    if (mode.flags & RR_Interlace)
+        lines /= 2;
+    if (lines <= 0)
+        return 0;
+    return static_cast<double>(mode.dotClock) / lines;
+}
 } // namespace
+
+std::vector<RandrMode> OrderRandrModes(std::vector<RandrMode> modes)
+{
+    modes.erase(std::remove_if(modes.begin(), modes.end(),
+                               [](const RandrMode& mode) { return mode.flags & RR_DoubleScan; }),
+                modes.end());
+    std::stable_sort(modes.begin(), modes.end(), [](const RandrMode& a, const RandrMode& b) {
+        if (a.width != b.width)
+            return a.width < b.width;
+        if (a.height != b.height)
+            return a.height < b.height;
+        return RefreshRate(a) < RefreshRate(b);
+    });
+    return modes;
+}
 
 int ChooseRandrOutput(unsigned long primary, const std::vector<RandrOutput>& outputs)
 {

@@ -2,12 +2,17 @@
 // desktop would: its window on the X display, its exit, its files.
 #include <gtest/gtest.h>
 
+#include <boost/property_tree/info_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -16,6 +21,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,7 +33,9 @@ struct Started {
     int output = -1; // the program's stdout and stderr together
 };
 
-Started Start(const std::vector<std::string>& arguments, const std::string& folder)
+// `display` null: the program gets the test's own DISPLAY.
+Started Start(const std::vector<std::string>& arguments, const std::string& folder,
+              const char* display = nullptr)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -38,7 +46,7 @@ Started Start(const std::vector<std::string>& arguments, const std::string& fold
         dup2(pipeEnds[1], 2);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        if (chdir(folder.c_str()) != 0)
+        if (chdir(folder.c_str()) != 0 || (display && setenv("DISPLAY", display, 1) != 0))
             _exit(127);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(SKARVANE_PROGRAM));
@@ -286,4 +294,122 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
         EXPECT_NE(output.find(c.printed), std::string::npos) << output;
         EXPECT_EQ(shown, 0u);
     }
+}
+
+namespace {
+
+// The program on a real X server with a real monitor's list of modes, Xorg
+// with the dummy driver (tests/xorg), which scripts/test starts and names
+// in SKARVANE_XORG_DISPLAY. Its monitor's largest mode is 1920x1080; it
+// lists 1280x1024 too, but not 1366x768. No window manager runs there, so
+// the window sits where the program puts it.
+class ProgramOnXorg : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        const char* const name = std::getenv("SKARVANE_XORG_DISPLAY");
+        if (!name || !*name)
+            GTEST_SKIP() << "SKARVANE_XORG_DISPLAY is not set: scripts/test starts Xorg with "
+                            "the dummy driver; alone, run under `source scripts/xorg-dummy.sh`";
+        xorg = name;
+        XSetErrorHandler(IgnoreXError);
+        display = XOpenDisplay(name);
+        ASSERT_NE(display, nullptr) << "cannot open display " << name;
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor))
+            << "the server lacks XTEST";
+        char pattern[] = "/tmp/skarvane-program-XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+
+    // Starts the program in the folder, presses Save as a user would, and
+    // returns the screen mode the settings file holds afterwards.
+    std::pair<int, int> SavedScreenMode()
+    {
+        Started program = Start({}, folder, xorg.c_str());
+        const Window window =
+            WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(30));
+        std::string output;
+        if (!window) {
+            Finish(program, output, std::chrono::seconds(1));
+            ADD_FAILURE() << "no window appeared; the program printed: " << output;
+            return {0, 0};
+        }
+        // "Сохранить" is the first of the three buttons along the bottom.
+        XWindowAttributes attributes;
+        Window child;
+        int x = 0, y = 0;
+        if (!XGetWindowAttributes(display, window, &attributes) ||
+            !XTranslateCoordinates(display, window, DefaultRootWindow(display),
+                                   attributes.width / 6, attributes.height - 20, &x, &y, &child)) {
+            Finish(program, output, std::chrono::seconds(1));
+            ADD_FAILURE() << "the window went away";
+            return {0, 0};
+        }
+        // A click that comes before the window is ready to take it is
+        // lost; another one after the window is gone hits the root.
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        do {
+            XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            XFlush(display);
+        } while (!Exited(program.pid, std::chrono::seconds(3)) && Clock::now() < deadline);
+        EXPECT_EQ(Finish(program, output, std::chrono::seconds(10)), 0) << output;
+
+        boost::property_tree::ptree saved;
+        try {
+            boost::property_tree::read_info(folder + "/SkarvaneEngine.info", saved);
+        } catch (const boost::property_tree::info_parser_error& error) {
+            ADD_FAILURE() << "no settings file after Save: " << error.what();
+            return {0, 0};
+        }
+        return {saved.get("Video.Mode.Width", 0), saved.get("Video.Mode.Height", 0)};
+    }
+
+    // Whether the process has ended within the bound; it is not collected.
+    static bool Exited(pid_t pid, std::chrono::seconds bound)
+    {
+        const auto deadline = Clock::now() + bound;
+        do {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                info.si_pid == pid)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    void Store(const std::string& settings)
+    {
+        std::ofstream(folder + "/SkarvaneEngine.info") << settings;
+    }
+
+    std::string xorg;
+};
+
+std::string StoredMode(int width, int height)
+{
+    return "Video\n{\n    Mode\n    {\n        Width " + std::to_string(width) +
+           "\n        Height " + std::to_string(height) + "\n    }\n}\n";
+}
+
+} // namespace
+
+TEST_F(ProgramOnXorg, WithoutSettingsSaveWritesTheLargestMode)
+{
+    EXPECT_EQ(SavedScreenMode(), std::make_pair(1920, 1080));
+}
+
+TEST_F(ProgramOnXorg, AStoredModeTheMonitorListsIsKept)
+{
+    Store(StoredMode(1280, 1024));
+    EXPECT_EQ(SavedScreenMode(), std::make_pair(1280, 1024));
+}
+
+TEST_F(ProgramOnXorg, AStoredModeTheMonitorDoesNotListFallsBackToTheLargest)
+{
+    Store(StoredMode(1366, 768));
+    EXPECT_EQ(SavedScreenMode(), std::make_pair(1920, 1080));
 }

@@ -1,6 +1,8 @@
-# The Linux backend. Its plumbing needs nothing (label caps); the RandR
-# tests need an X display (label x11) and share its screen, so they never
-# run side by side; the EGL tests need Mesa's software renderer (label egl).
+# The Linux backend. Its plumbing needs nothing (label caps); a RandR test
+# starts an Xvfb of its own (label x11); the RandR tests on Xorg with the
+# dummy driver (label xorg) change its outputs for a while, so nothing else
+# using that server runs beside them; the EGL tests need Mesa's software
+# renderer (label egl).
 # One label per test: discovered tests cannot carry a list of them.
 set(linux_tests ${CMAKE_CURRENT_LIST_DIR})
 
@@ -14,9 +16,12 @@ target_link_libraries(caps_linux_tests PRIVATE test_support GTest::gtest_main)
 add_gtests(caps_linux_tests PROPERTIES LABELS caps)
 
 add_executable(caps_x11_tests ${linux_tests}/RandrXvfbTest.cpp)
-target_link_libraries(caps_x11_tests PRIVATE test_support PkgConfig::X11 GTest::gtest_main)
-add_gtests(caps_x11_tests
-    PROPERTIES LABELS x11 RESOURCE_LOCK x11-screen)
+target_link_libraries(caps_x11_tests PRIVATE test_support GTest::gtest_main)
+add_gtests(caps_x11_tests PROPERTIES LABELS x11)
+
+add_executable(caps_xorg_tests ${linux_tests}/RandrXorgTest.cpp)
+target_link_libraries(caps_xorg_tests PRIVATE test_support PkgConfig::X11 GTest::gtest_main)
+add_gtests(caps_xorg_tests PROPERTIES LABELS xorg RESOURCE_LOCK xorg-dummy)
 
 add_executable(caps_egl_tests ${linux_tests}/EglDevicesTest.cpp)
 target_link_libraries(caps_egl_tests PRIVATE test_support GTest::gtest_main)
