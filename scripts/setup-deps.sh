@@ -14,7 +14,7 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
-        xvfb xauth x11-xserver-utils imagemagick
+        xvfb xauth x11-xserver-utils imagemagick libxtst-dev locales
         g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
         clang libclang-rt-14-dev
     )
