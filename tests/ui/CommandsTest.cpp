@@ -5,11 +5,8 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -23,22 +20,6 @@ std::string GoldenFile()
     text << file.rdbuf();
     return text.str();
 }
-
-// Answers the error box that a failed save shows, keeping its message.
-class ExpectErrorBox : public wxExpectModalBase<wxMessageDialog> {
-public:
-    explicit ExpectErrorBox(wxString& message) : m_message(message) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        m_message = dialog->GetMessage();
-        return wxID_OK;
-    }
-
-private:
-    wxString& m_message;
-};
 
 } // namespace
 
@@ -180,49 +161,36 @@ TEST_F(WindowTest, ObservingHandlersLetTheEventGoOnAndChangeNothing)
     EXPECT_EQ(saved.get<int>("Video.AnisoFiltration"), 9);
 }
 
-// A save that fails tells the user which file and why, in Russian with
-// the system's reason, and keeps the window open with the user's choices,
-// so Save can be tried again.
+// A save that fails tells the user which file and why, in Russian, and
+// keeps the window open with the user's choices, so Save can be tried
+// again. (The system's reasons: tests/ui/<system>/SystemTextTest.cpp.)
 TEST_F(WindowTest, FailedSaveIsToldAndCanBeRetried)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> make; // puts the obstacle in the file's place
-        wxString told;
-    };
-    const Case cases[] = {
-        {"folder", [] { fs::create_directory("SkarvaneEngine.info"); },
-         wxString::FromUTF8("не обычный файл")},
-        // A link into a folder that is not there: even root cannot write.
-        {"missing folder", [] { fs::create_symlink("missing/engine.info", "SkarvaneEngine.info"); },
-         wxString::FromUTF8("нельзя открыть для записи: ") + wxString(std::strerror(ENOENT))},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.make();
-        FrameInspector w = Open();
-        Tick(w.vsync(), true);
-        ScrollEnd(w.mouseX(), 222);
-        wxString message;
-        wxTEST_DIALOG(Click(w.save()), ExpectErrorBox(message));
-        EXPECT_FALSE(Closed());
-        EXPECT_NE(message.Find(wxString::FromUTF8("Не удалось сохранить настройки")), wxNOT_FOUND)
-            << message;
-        EXPECT_NE(message.Find((fs::path(folder) / "SkarvaneEngine.info").string()), wxNOT_FOUND)
-            << message;
-        EXPECT_NE(message.Find(c.told), wxNOT_FOUND) << message;
-        EXPECT_TRUE(w.vsync().GetValue());
-        EXPECT_EQ(w.mouseX().GetValue(), 222);
+    fs::create_directory("SkarvaneEngine.info"); // a folder in the file's place
+    FrameInspector w = Open();
+    Tick(w.vsync(), true);
+    ScrollEnd(w.mouseX(), 222);
+    wxString message;
+    wxTEST_DIALOG(Click(w.save()), ExpectErrorBox(message));
+    EXPECT_FALSE(Closed());
+    EXPECT_TRUE(message.StartsWith(wxString::FromUTF8("Не удалось сохранить настройки в файл\n")))
+        << message;
+    EXPECT_NE(message.Find(wxString(fs::path(folder).filename().wstring()) + wxFILE_SEP_PATH +
+                           "SkarvaneEngine.info"),
+              wxNOT_FOUND)
+        << message;
+    EXPECT_NE(message.Find(wxString::FromUTF8("не обычный файл")), wxNOT_FOUND) << message;
+    EXPECT_NE(message.Find(wxString::FromUTF8("«Сохранить» ещё раз")), wxNOT_FOUND) << message;
+    EXPECT_TRUE(w.vsync().GetValue());
+    EXPECT_EQ(w.mouseX().GetValue(), 222);
 
-        fs::remove("SkarvaneEngine.info");
-        Click(w.save());
-        EXPECT_TRUE(Closed());
-        SettingsTree saved;
-        ReadSettingsFile("SkarvaneEngine.info", saved);
-        EXPECT_EQ(saved.get<int>("Input.Mouse.Sensetivity.x"), 222);
-        EXPECT_EQ(saved.get<bool>("Video.Mode.VSync"), true);
-        fs::remove("SkarvaneEngine.info");
-    }
+    fs::remove("SkarvaneEngine.info");
+    Click(w.save());
+    EXPECT_TRUE(Closed());
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    EXPECT_EQ(saved.get<int>("Input.Mouse.Sensetivity.x"), 222);
+    EXPECT_EQ(saved.get<bool>("Video.Mode.VSync"), true);
 }
 
 // With no mode or device to offer, Save keeps the pairs the file held.

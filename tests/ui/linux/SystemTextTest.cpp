@@ -1,3 +1,5 @@
+#include "settings/SettingsFile.h"
+#include "tests/ui/WindowFixture.h"
 #include "ui/UiText.h"
 
 #include <gtest/gtest.h>
@@ -63,3 +65,18 @@ TEST(SystemErrorText, SpeaksTheUsersLanguage)
 }
 
 } // namespace
+
+// The message names the system's reason: here a link into a folder that
+// is not there, which even root cannot write through.
+TEST_F(WindowTest, FailedSaveNamesTheSystemsReason)
+{
+    std::filesystem::create_symlink("missing/engine.info", "SkarvaneEngine.info");
+    FrameInspector w = Open();
+    wxString message;
+    wxTEST_DIALOG(Click(w.save()), ExpectErrorBox(message));
+    EXPECT_FALSE(Closed());
+    EXPECT_NE(message.Find(wxString::FromUTF8("Файл нельзя открыть для записи: ") +
+                           std::strerror(ENOENT) + "."),
+              wxNOT_FOUND)
+        << message;
+}
