@@ -244,10 +244,16 @@ void ReadSettingsFile(const std::string& path, SettingsTree& tree)
     budget.open.push_back(Identity(path));
     SettingsTree fresh;
     ParseInfo(text, path, fresh, 0, 0, budget);
-    // Save adds the keys the file lacks; the file it writes must load.
+    // The file Save writes from this tree must load again: Save adds the
+    // keys the file lacks, and lays the whole tree out anew (indented,
+    // quoted), which may take more bytes than the file and its includes.
     if (budget.entries + EntriesSaveMayAdd(fresh) > settings_limits::MaxEntries)
         Unreadable("more than " + std::to_string(settings_limits::MaxEntries) +
                        " entries once saved",
+                   path, 0);
+    if (InfoTextLength(fresh) > settings_limits::MaxBytes - settings_limits::SaveAddsAtMostBytes)
+        Unreadable("more than " + std::to_string(settings_limits::MaxBytes >> 20) +
+                       " MiB once saved",
                    path, 0);
     tree.swap(fresh);
 }

@@ -12,7 +12,6 @@
 
 struct PlainFile::Handle {
     std::ifstream stream;
-    std::optional<std::uint64_t> size;
 };
 
 PlainFile::PlainFile() : m_handle(std::make_unique<Handle>()) {}
@@ -35,8 +34,6 @@ PlainFile::Status PlainFile::Open(const std::string& path)
     CloseHandle(look);
     if (!disk)
         return Status::NotPlain;
-    m_handle->size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
-                     information.nFileSizeLow;
 
     // The stream reads as the tree library's does: text mode, the ANSI
     // code page for the name.
@@ -47,7 +44,10 @@ PlainFile::Status PlainFile::Open(const std::string& path)
     return Status::Opened;
 }
 
-std::optional<std::uint64_t> PlainFile::Size() const { return m_handle->size; }
+// None: in text mode each CR LF reads as one byte, so the size on disk
+// says more than the reader will take in, and a file Save wrote within
+// the limits would seem past them.
+std::optional<std::uint64_t> PlainFile::Size() const { return std::nullopt; }
 
 bool PlainFile::Read(char* buffer, std::size_t size, std::size_t& got)
 {

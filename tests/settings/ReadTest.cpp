@@ -277,6 +277,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TooManyEntries",
                     [](const TestFolder& f) { return WriteMain(f, Repeat("a\n", MaxEntries + 1)); },
                     Expect::Unreadable, "entries"},
+        // Save indents every line anew: 400 blanks before each of these.
+        HostileCase{"PastTheSizeLimitOnceSaved",
+                    [](const TestFolder& f) {
+                        return WriteMain(f, Repeat("k {\n", 100) + Repeat("a\n", 200'000) +
+                                                Repeat("}\n", 100));
+                    },
+                    Expect::Unreadable, "MiB once saved"},
         // Save adds nothing to a file that holds the engine's keys ...
         HostileCase{"AtTheEntryLimitWithTheEnginesKeys",
                     [](const TestFolder& f) {
