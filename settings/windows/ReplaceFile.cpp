@@ -72,6 +72,7 @@ public:
     ~Handle() { Close(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) : m_handle(other.m_handle) { other.m_handle = INVALID_HANDLE_VALUE; }
     Handle& operator=(Handle&& other)
     {
         Close();

@@ -27,7 +27,8 @@ TEST(SpecialFile, DevicesAndFoldersAreRefused)
 {
     TestFolder folder;
     std::filesystem::create_directory(folder.File("folder.info"));
-    for (const std::string name : {std::string("CON"), std::string("NUL"), folder.File("folder.info")}) {
+    for (const std::string& name :
+         {std::string("CON"), std::string("NUL"), folder.File("folder.info")}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(SettingsFileAvailable(name));
         EXPECT_NE(LoadError(name), "");
