@@ -249,25 +249,36 @@ Safely ReplaceSafely(const std::wstring& path, const std::string& content, bool 
         temp.Keep();
         return Safely::Replaced;
     }
+    // Not every ReplaceFileW carries the attributes over (Wine's does not).
+    const DWORD kept = GetFileAttributesW(path.c_str()) &
+                       (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (kept != 0)
+        SetFileAttributesW(temp.Name().c_str(), kept);
+    // With a backup name of its own, a failed replacement leaves nothing
+    // it made on its own behalf (Wine's left temporary files), and the
+    // old file, should it be left under that name, is found again.
+    const std::wstring backup = temp.Name() + L".old";
     // A moment's hold by a scanner is waited for; a longer one is left
     // to the write in place.
     for (int attempt = 0;; ++attempt) {
-        if (ReplaceFileW(path.c_str(), temp.Name().c_str(), nullptr, 0, nullptr, nullptr)) {
+        if (ReplaceFileW(path.c_str(), temp.Name().c_str(), backup.c_str(), 0, nullptr, nullptr)) {
             temp.Keep();
+            DeleteFileW(backup.c_str());
             return Safely::Replaced;
         }
         error = GetLastError();
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-            // The old file is gone and the new one still has its temporary
-            // name: it goes into place as it is.
-            if (MoveFileExW(temp.Name().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-                temp.Keep();
-                return Safely::Replaced;
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            // The old file was moved aside and the new one not moved in:
+            // the old one goes back.
+            if (!MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                error = GetLastError();
+                temp.Keep(); // the old file is at the backup name, the new one here
+                return Safely::Failed;
             }
-            error = GetLastError();
-            temp.Keep(); // the only copy of the settings now
-            return Safely::Failed;
         }
+        DeleteFileW(backup.c_str());
         if (attempt >= 4 || !(Busy(error) || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
                               error == ERROR_ACCESS_DENIED))
             return Safely::Impossible;
@@ -310,6 +321,10 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return {WriteOutcome::NotAFile};
+    // What opening it to write gives on Windows; Wine lets an
+    // administrator open it all the same.
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return {WriteOutcome::CannotOpen, ERROR_ACCESS_DENIED};
 
     // Opening it to write asks the file's own permission (its read-only
     // attribute, its ACL): a replacement must not get past them.
