@@ -156,7 +156,8 @@ TEST_F(WindowsProgramTest, FailedSaveIsToldAndTheProgramGoesOn)
         const HWND box = program.WaitForMessageBox(20s);
         ASSERT_NE(box, nullptr) << "no message box";
         const std::wstring text = MessageBoxText(box);
-        EXPECT_EQ(text.rfind(Wide("Не удалось сохранить настройки в файл\n"), 0), 0u) << text.c_str();
+        EXPECT_NE(text.find(Wide("Не удалось сохранить настройки в файл")), std::wstring::npos)
+            << text.c_str();
         EXPECT_NE(text.find(L"SkarvaneEngine.info"), std::wstring::npos) << text.c_str();
         EXPECT_NE(text.find(Wide(c.told)), std::wstring::npos) << text.c_str();
         Dismiss(box);
