@@ -21,4 +21,12 @@ const char* const CancelButton = "Отмена";
 
 const char* const MsaaOff = "Отключить";
 
+const char* const SaveFailed = "Не удалось сохранить настройки в файл\n%s";
+const char* const SaveNotAFile =
+    "Под этим именем не обычный файл, а папка, канал или устройство; он оставлен как есть.";
+const char* const SaveCannotOpen = "Файл нельзя открыть для записи: %s.";
+const char* const SaveWriteFailed = "Ошибка записи: %s.";
+const char* const SaveCanBeRetried =
+    "Выбранные значения остались в окне: устраните причину и нажмите «Сохранить» ещё раз.";
+
 } // namespace texts

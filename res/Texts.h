@@ -22,4 +22,13 @@ extern const char* const CancelButton;
 // Catalogue name of the anti-aliasing entry that switches it off.
 extern const char* const MsaaOff;
 
+// A failed save: the first line names the file (%s, its full path), the
+// second tells why, with the system's own reason (%s) where there is one;
+// the last says what the user can do.
+extern const char* const SaveFailed;
+extern const char* const SaveNotAFile;
+extern const char* const SaveCannotOpen;
+extern const char* const SaveWriteFailed;
+extern const char* const SaveCanBeRetried;
+
 } // namespace texts

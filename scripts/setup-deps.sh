@@ -15,8 +15,8 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
-        xvfb xauth x11-xserver-utils imagemagick
-        xserver-xorg-core xserver-xorg-video-dummy libxtst-dev
+        xvfb xauth x11-xserver-utils imagemagick libxtst-dev locales
+        xserver-xorg-core xserver-xorg-video-dummy
         g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
         clang libclang-rt-14-dev
     )

@@ -4,6 +4,7 @@
 
 #include <iomanip>
 #include <locale>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -64,4 +65,26 @@ void PutEngineSettings(SettingsTree& tree, const EngineSettings& values,
     Put(tree, keys::MouseSensitivityX, values.mouseSensitivityX);
     Put(tree, keys::MouseSensitivityY, values.mouseSensitivityY);
     Put(tree, keys::ShowCursor, false);
+}
+
+std::size_t EntriesSaveMayAdd(const SettingsTree& tree)
+{
+    static const char* const stored[] = {
+        keys::AnisoFiltration, keys::ModeWidth,   keys::ModeHeight,        keys::FullScreen,
+        keys::VSync,           keys::SampleCount, keys::SampleQuality,     keys::NearClip,
+        keys::FarClip,         keys::MouseSensitivityX, keys::MouseSensitivityY,
+        keys::ShowCursor};
+    // Every missing node along each path is one entry, counted once.
+    std::set<std::string> missing;
+    for (const char* key : stored) {
+        const std::string path = key;
+        for (std::size_t dot = path.find('.');; dot = path.find('.', dot + 1)) {
+            const std::string prefix = path.substr(0, dot);
+            if (!tree.get_child_optional(prefix))
+                missing.insert(prefix);
+            if (dot == std::string::npos)
+                break;
+        }
+    }
+    return missing.size();
 }

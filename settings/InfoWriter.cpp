@@ -3,6 +3,7 @@
 #include <boost/property_tree/info_parser.hpp>
 
 #include <cstddef>
+#include <cstring>
 
 namespace info = boost::property_tree::info_parser;
 
@@ -10,7 +11,28 @@ namespace {
 
 constexpr std::size_t IndentWidth = 4;
 
-void AppendQuoted(std::string& out, const std::string& escaped)
+// Counts what would be written, for InfoTextLength.
+struct Length {
+    std::size_t bytes = 0;
+    Length& operator+=(const std::string& text)
+    {
+        bytes += text.size();
+        return *this;
+    }
+    Length& operator+=(const char* text)
+    {
+        bytes += std::strlen(text);
+        return *this;
+    }
+    Length& operator+=(char)
+    {
+        ++bytes;
+        return *this;
+    }
+};
+
+template <class Out>
+void AppendQuoted(Out& out, const std::string& escaped)
 {
     out += '"';
     out += escaped;
@@ -22,7 +44,8 @@ void AppendQuoted(std::string& out, const std::string& escaped)
 //   (#include opens any file the key names);
 // - after a quoted key the reader takes a '\' as a line continuation and
 //   rejects it, so data whose escaped form starts with '\' is quoted too.
-void AppendEntries(std::string& out, const SettingsTree& node, std::size_t level)
+template <class Out>
+void AppendEntries(Out& out, const SettingsTree& node, std::size_t level)
 {
     const std::string indent(level * IndentWidth, ' ');
     for (const auto& [rawKey, child] : node) {
@@ -66,4 +89,11 @@ std::string InfoText(const SettingsTree& tree)
     std::string out;
     AppendEntries(out, tree, 0);
     return out;
+}
+
+std::size_t InfoTextLength(const SettingsTree& tree)
+{
+    Length length;
+    AppendEntries(length, tree, 0);
+    return length.bytes;
 }

@@ -2,15 +2,32 @@
 
 #include <string>
 
-// How replacing a file ended.
-enum class ReplaceOutcome {
-    Replaced,
-    CannotOpen,  // the file or its folder cannot be written
-    WriteFailed, // writing the new content failed part way
+// How writing the settings file ended.
+enum class WriteOutcome {
+    Written,
+    NotAFile,   // a folder, FIFO, device or socket has the name: left alone
+    CannotOpen, // neither the file nor its folder can be written
+    WriteFailed // writing failed part way
 };
 
-// Replaces the file's content with text whose lines end in '\n', in the
-// operating system's own text form. The old file is replaced only once
-// the new content is complete on disk; on failure it is as it was and no
-// temporary file is left. A symbolic link is followed, so the link stays.
-ReplaceOutcome ReplaceFileContents(const std::string& path, const std::string& text);
+struct WriteResult {
+    WriteOutcome outcome;
+    // errno on Linux, GetLastError() on Windows; 0 when there is none.
+    unsigned long systemError = 0;
+};
+
+// Gives the file new content: text whose lines end in '\n', in the
+// operating system's own text form. A symbolic link is followed, so the
+// link stays.
+//
+// The safe way comes first: the content goes to a temporary file beside
+// the old one, reaches the disk, and then takes the old file's place, so
+// a crash or a failed write leaves the old file whole. It is used only
+// where it keeps what the file is: its other names (hard links), owner,
+// permissions (and on Windows its attributes and security). Where it
+// cannot be used or would change the file, the file is written in place:
+// opened, overwritten, cut to the new length and flushed to disk, as an
+// editor without backups does. Failure is reported only when neither
+// way can write; a failed write of the temporary file (a full disk) is
+// reported as such, leaving the old file as it was.
+WriteResult ReplaceFileContents(const std::string& path, const std::string& text);

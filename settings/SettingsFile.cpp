@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/InfoWriter.h"
+#include "settings/PlainFile.h"
 #include "settings/ReplaceFile.h"
 #include "settings/SettingsLimits.h"
 
@@ -8,8 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <locale>
 #include <system_error>
 #include <vector>
 
@@ -20,8 +19,18 @@ const char* const SettingsFileName = "SkarvaneEngine.info";
 
 bool SettingsFileAvailable(const std::string& path)
 {
-    std::ifstream stream(path.c_str());
-    return stream.is_open();
+    PlainFile file;
+    return file.Open(path) == PlainFile::Status::Opened;
+}
+
+SettingsWriteError::SettingsWriteError(Kind kind, unsigned long systemError,
+                                       const std::string& path)
+    : info::info_parser_error(kind == Kind::NotAFile     ? "not a regular file"
+                            : kind == Kind::CannotOpen ? "cannot open file for writing"
+                                                       : "write error",
+                            path, 0),
+      m_kind(kind), m_systemError(systemError)
+{
 }
 
 namespace {
@@ -41,61 +50,48 @@ struct LoadBudget {
     throw pt::info_parser_error(why, filename, line);
 }
 
-// A FIFO or device could block or never end, and a folder holds no
-// settings; anything else is left to the stream to open or refuse.
-bool IsSpecialFile(const std::string& name)
-{
-    using std::filesystem::file_type;
-    std::error_code error;
-    switch (std::filesystem::status(name, error).type()) {
-    case file_type::directory:
-    case file_type::fifo:
-    case file_type::block:
-    case file_type::character:
-    case file_type::socket:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Reads a whole file the way Boost's parser opens it (a default, text-mode
-// stream), stopping as soon as it would take the load past its byte
-// budget. Returns false when the file cannot be opened.
+// Reads a whole file the way the tree library reads it, stopping as soon
+// as it would take the load past its byte budget. Anything but a plain
+// file on a real file system is refused before a byte is read. Returns
+// false when the file cannot be opened.
 bool ReadBounded(const std::string& name, LoadBudget& budget, std::string& text,
                  const std::string& reportFile, unsigned long reportLine)
 {
-    if (IsSpecialFile(name))
-        Unreadable("not a plain file: " + name, reportFile, reportLine);
-    std::ifstream stream(name.c_str());
-    if (!stream.good())
+    PlainFile file;
+    switch (file.Open(name)) {
+    case PlainFile::Status::Opened:
+        break;
+    case PlainFile::Status::CannotOpen:
         return false;
-    stream.imbue(std::locale());
+    case PlainFile::Status::NotPlain:
+        Unreadable("not a plain file: " + name, reportFile, reportLine);
+    case PlainFile::Status::PseudoFileSystem:
+        Unreadable("a file of the system, not of settings: " + name, reportFile, reportLine);
+    }
     const auto tooMuch = [&] {
         Unreadable("more than " + std::to_string(settings_limits::MaxBytes >> 20) +
                        " MiB to read, reached in " + name,
                    reportFile, reportLine);
     };
     text.clear();
-    // The size is only a hint: the file may grow while it is read, and
-    // some files report none.
-    std::error_code error;
-    const auto size = std::filesystem::file_size(name, error);
-    if (!error && size > settings_limits::MaxBytes - budget.bytes)
-        tooMuch();
-    if (!error)
-        text.reserve(static_cast<std::size_t>(size));
+    // The size is only a hint: the file may grow while it is read.
+    if (const auto size = file.Size()) {
+        if (*size > settings_limits::MaxBytes - budget.bytes)
+            tooMuch();
+        text.reserve(static_cast<std::size_t>(*size));
+    }
     char chunk[1 << 16];
-    while (stream) {
-        stream.read(chunk, sizeof chunk);
-        const auto got = static_cast<std::size_t>(stream.gcount());
+    for (;;) {
+        std::size_t got = 0;
+        if (!file.Read(chunk, sizeof chunk, got))
+            Unreadable("read error", name, 0);
+        if (got == 0)
+            break;
         if (got > settings_limits::MaxBytes - budget.bytes)
             tooMuch();
         budget.bytes += got;
         text.append(chunk, got);
     }
-    if (stream.bad())
-        Unreadable("read error", name, 0);
     return true;
 }
 
@@ -248,18 +244,33 @@ void ReadSettingsFile(const std::string& path, SettingsTree& tree)
     budget.open.push_back(Identity(path));
     SettingsTree fresh;
     ParseInfo(text, path, fresh, 0, 0, budget);
+    // The file Save writes from this tree must load again: Save adds the
+    // keys the file lacks, and lays the whole tree out anew (indented,
+    // quoted), which may take more bytes than the file and its includes.
+    if (budget.entries + EntriesSaveMayAdd(fresh) > settings_limits::MaxEntries)
+        Unreadable("more than " + std::to_string(settings_limits::MaxEntries) +
+                       " entries once saved",
+                   path, 0);
+    if (InfoTextLength(fresh) > settings_limits::MaxBytes - settings_limits::SaveAddsAtMostBytes)
+        Unreadable("more than " + std::to_string(settings_limits::MaxBytes >> 20) +
+                       " MiB once saved",
+                   path, 0);
     tree.swap(fresh);
 }
 
 void WriteSettingsFile(const std::string& path, const SettingsTree& tree)
 {
-    switch (ReplaceFileContents(path, InfoText(tree))) {
-    case ReplaceOutcome::Replaced:
+    const WriteResult result = ReplaceFileContents(path, InfoText(tree));
+    using Kind = SettingsWriteError::Kind;
+    switch (result.outcome) {
+    case WriteOutcome::Written:
         return;
-    case ReplaceOutcome::CannotOpen:
-        throw pt::info_parser_error("cannot open file for writing", path, 0);
-    case ReplaceOutcome::WriteFailed:
+    case WriteOutcome::NotAFile:
+        throw SettingsWriteError(Kind::NotAFile, result.systemError, path);
+    case WriteOutcome::CannotOpen:
+        throw SettingsWriteError(Kind::CannotOpen, result.systemError, path);
+    case WriteOutcome::WriteFailed:
         break;
     }
-    throw pt::info_parser_error("write error", path, 0);
+    throw SettingsWriteError(Kind::WriteFailed, result.systemError, path);
 }

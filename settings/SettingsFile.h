@@ -1,7 +1,9 @@
 #pragma once
 
+#include <boost/property_tree/detail/info_parser_error.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,21 +14,50 @@ using SettingsTree = boost::property_tree::ptree;
 // The engine's settings file, in the process's working directory.
 extern const char* const SettingsFileName;
 
-// True when the file can be opened for reading.
+// True when the name is a plain file that can be opened for reading.
+// Never blocks: a FIFO, device, socket or folder of that name counts as
+// not available, as does a file on a pseudo file system (proc, sys).
 bool SettingsFileAvailable(const std::string& path);
 
 // Replaces the tree with the file's content. On any failure it throws
 // boost::property_tree::info_parser_error and leaves the tree as it was.
 // Files that could hang or exhaust the program (far too large, absurdly
-// deep, include directives that loop or multiply) count as unreadable.
+// deep, include directives that loop or multiply, anything but plain
+// files on a real file system) count as unreadable, and so does a file
+// that would be past the entry limit once Save has added its keys.
 void ReadSettingsFile(const std::string& path, SettingsTree& tree);
 
+// Why the settings file could not be written. message() keeps the tree
+// library's own texts ("cannot open file for writing", "write error");
+// the system's error code tells the cause.
+class SettingsWriteError : public boost::property_tree::info_parser::info_parser_error {
+public:
+    enum class Kind {
+        NotAFile,   // a folder, FIFO, device or socket has the file's name
+        CannotOpen, // neither the file nor its folder can be written
+        WriteFailed // writing failed part way: a full disk, an I/O error
+    };
+
+    SettingsWriteError(Kind kind, unsigned long systemError, const std::string& path);
+
+    Kind kind() const { return m_kind; }
+    // errno on Linux, GetLastError() on Windows; 0 when there is none.
+    unsigned long systemError() const { return m_systemError; }
+
+private:
+    Kind m_kind;
+    unsigned long m_systemError;
+};
+
 // Writes the whole tree in INFO form, four blanks per level, classic
-// locale. The old file is replaced only once the new one is complete on
-// disk, so a failed or interrupted write leaves it as it was. Throws
-// boost::property_tree::info_parser_error: "cannot open file for writing"
-// when the file or its folder cannot be written, "write error" when
-// writing fails part way.
+// locale. Where it can, and where that keeps what the file is (its other
+// names, owner, permissions), the old file is replaced only once the new
+// one is complete on disk, so a failed or interrupted write leaves it as
+// it was. Where it cannot (a folder the user may not write, a file with
+// other hard links or someone else's file in a shared folder, a file
+// another program holds), the file is written in place. Throws
+// SettingsWriteError when neither way can write; a FIFO, device or folder
+// of that name is never opened for writing.
 void WriteSettingsFile(const std::string& path, const SettingsTree& tree);
 
 // What the window stores on Save.
@@ -54,3 +85,7 @@ struct SettingsFallbacks {
 // when the tree does not hold both of its keys.
 void PutEngineSettings(SettingsTree& tree, const EngineSettings& values,
                        const SettingsFallbacks& fallbacks);
+
+// How many entries PutEngineSettings may add to the tree: the keys of the
+// twelve values and the sections holding them that the tree lacks.
+std::size_t EntriesSaveMayAdd(const SettingsTree& tree);

@@ -16,6 +16,11 @@ constexpr std::size_t MaxBytes = std::size_t{64} << 20;
 // seconds to build.
 constexpr std::size_t MaxEntries = std::size_t{1} << 20;
 
+// Bytes that Save's keys may add to the written file: nineteen entries
+// at most, four levels deep, with the values the window produces.
+// Generous.
+constexpr std::size_t SaveAddsAtMostBytes = 4096;
+
 // Levels of braces. Copying, writing and destroying a tree recurse once
 // per level.
 constexpr std::size_t MaxNesting = 1000;

@@ -2,6 +2,7 @@
 
 #include "caps/MsaaModes.h"
 #include "caps/ScreenModes.h"
+#include "res/Texts.h"
 #include "ui/UiText.h"
 
 #include <boost/property_tree/exceptions.hpp>
@@ -11,6 +12,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 
@@ -31,6 +33,30 @@ void SelectIndex(wxChoice& choice, int index)
 {
     if (index >= 0 && static_cast<unsigned>(index) < choice.GetCount())
         choice.SetSelection(index);
+}
+
+// What the user reads when the settings file cannot be written: which
+// file, why in the system's own words, and that Save can be tried again.
+wxString SaveFailureText(const SettingsWriteError& error)
+{
+    wxFileName file(UiText(error.filename()));
+    file.MakeAbsolute();
+    wxString reason;
+    switch (error.kind()) {
+    case SettingsWriteError::Kind::NotAFile:
+        reason = UiText(texts::SaveNotAFile);
+        break;
+    case SettingsWriteError::Kind::CannotOpen:
+        reason = wxString::Format(UiText(texts::SaveCannotOpen),
+                                  SystemErrorText(error.systemError()));
+        break;
+    case SettingsWriteError::Kind::WriteFailed:
+        reason = wxString::Format(UiText(texts::SaveWriteFailed),
+                                  SystemErrorText(error.systemError()));
+        break;
+    }
+    return wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" + reason +
+           "\n\n" + UiText(texts::SaveCanBeRetried);
 }
 
 } // namespace
@@ -108,8 +134,8 @@ void MyFrame::OnSave(wxCommandEvent&)
     PutEngineSettings(m_settings, SettingsFromControls(), fallbacks);
     try {
         WriteSettingsFile(SettingsFileName, m_settings);
-    } catch (const boost::property_tree::info_parser_error& error) {
-        wxMessageBox(UiText(error.what()), GetTitle(), wxOK | wxICON_ERROR, this);
+    } catch (const SettingsWriteError& error) {
+        wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
         return;
     }
     Close(true);

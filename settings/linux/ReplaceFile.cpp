@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +43,7 @@ bool ReadLink(const std::string& path, std::string& target)
 // Follows symbolic links to the file they lead to, so that file is
 // replaced and the link stays a link. A link to a missing file leads to
 // where that file would be created, as opening it for writing would.
+// errno tells why it failed.
 bool FollowLinks(std::string& path)
 {
     for (int hop = 0; hop < 40; ++hop) {
@@ -51,11 +53,16 @@ bool FollowLinks(std::string& path)
         if (!S_ISLNK(status.st_mode))
             return true;
         std::string target;
-        if (!ReadLink(path, target) || target.empty())
+        if (!ReadLink(path, target))
             return false;
+        if (target.empty()) {
+            errno = ENOENT;
+            return false;
+        }
         // A relative link is relative to the folder that holds it.
         path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
     }
+    errno = ELOOP;
     return false;
 }
 
@@ -104,6 +111,19 @@ public:
         return close(fd) == 0;
     }
 
+    // Removes the file now, keeping errno as it was.
+    void Discard()
+    {
+        const int error = errno;
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+        if (!m_name.empty())
+            unlink(m_name.c_str());
+        m_name.clear();
+        errno = error;
+    }
+
     void Keep() { m_name.clear(); }
 
 private:
@@ -111,34 +131,92 @@ private:
     std::string m_name;
 };
 
+// Writes the text from the start of the file. errno tells why it failed.
 bool WriteAll(int fd, const std::string& text)
 {
-    const char* at = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, at, left);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written =
+            pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written < 0)
             return false;
-        at += written;
-        left -= static_cast<std::size_t>(written);
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
     }
     return true;
 }
 
-// Takes over the old file's owner, where allowed, and its permission
-// bits. Owner first: changing it clears set-id bits.
-bool TakeOverAttributes(int fd, const struct stat& old)
-{
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-        if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
-            fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            // Not ours to give away: the file keeps our owner, as when
-            // another user's editor saves it.
-        }
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
     }
-    return fchmod(fd, old.st_mode & 07777) == 0;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    // Closes it, telling whether the system reported no error.
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Gives the new file the old one's extended attributes, ACLs among them.
+bool CopyExtendedAttributes(int from, int to)
+{
+    ssize_t length = flistxattr(from, nullptr, 0);
+    if (length < 0)
+        return errno == ENOTSUP;
+    if (length == 0)
+        return true;
+    std::vector<char> names(static_cast<std::size_t>(length));
+    length = flistxattr(from, names.data(), names.size());
+    if (length < 0)
+        return false;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
+        const char* name = names.data() + at;
+        at += std::string(name).size() + 1;
+        const ssize_t size = fgetxattr(from, name, nullptr, 0);
+        if (size < 0)
+            return false;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(from, name, value.data(), value.size());
+        if (got < 0 || fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Makes the new file what the old one is: its owner and group, which
+// only root may give away, its permission bits and extended attributes.
+// False when any of it cannot be kept. Owner first: changing it clears
+// set-id bits.
+bool TakeOverWhatTheFileIs(int temp, int old, const struct stat& status)
+{
+    if ((status.st_uid != geteuid() || status.st_gid != getegid()) &&
+        fchown(temp, status.st_uid, status.st_gid) != 0)
+        return false;
+    if (fchmod(temp, status.st_mode & 07777) != 0 || !CopyExtendedAttributes(old, temp))
+        return false;
+    // The system may drop a set-group-ID bit without an error.
+    struct stat now;
+    return fstat(temp, &now) == 0 && now.st_uid == status.st_uid &&
+           now.st_gid == status.st_gid && (now.st_mode & 07777) == (status.st_mode & 07777);
 }
 
 // Makes the rename itself durable. The file has been replaced by now, and
@@ -153,39 +231,111 @@ void SyncFolder(const std::string& folder)
     close(fd);
 }
 
-} // namespace
-
-ReplaceOutcome ReplaceFileContents(const std::string& requested, const std::string& text)
+WriteResult Failed(WriteOutcome outcome)
 {
-    std::string path = requested;
-    if (!FollowLinks(path))
-        return ReplaceOutcome::CannotOpen;
+    return {outcome, static_cast<unsigned long>(errno)};
+}
 
-    struct stat old;
-    const bool exists = stat(path.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        return ReplaceOutcome::CannotOpen;
-    // A rename into a writable folder would replace a file we may not
-    // write, so its own permission is asked for the effective user.
-    if (exists && (!S_ISREG(old.st_mode) ||
-                   faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
-        return ReplaceOutcome::CannotOpen;
+enum class Safely { Replaced, Failed, Impossible };
 
+// The temporary file, written, flushed and renamed over the old file.
+// Impossible, with nothing left behind, when it cannot be made or put in
+// place, or would not be what the old file is; Failed when writing it
+// failed (errno tells why).
+Safely ReplaceSafely(const std::string& path, const std::string& text, int old,
+                     const struct stat* status)
+{
     const std::string folder = FolderOf(path);
     TempFile temp;
     // An existing file's content must not be readable by others for a
-    // moment before its permission bits are taken over.
-    if (!temp.Create(folder, NameOf(path), exists ? 0600 : 0666))
-        return ReplaceOutcome::CannotOpen;
-    if (exists && !TakeOverAttributes(temp.Fd(), old))
-        return ReplaceOutcome::WriteFailed;
-    if (!WriteAll(temp.Fd(), text) || fsync(temp.Fd()) != 0 || !temp.Close())
-        return ReplaceOutcome::WriteFailed;
+    // moment before its permission bits are taken over. A new file gets
+    // the usual mode: the kernel applies the umask and a default ACL.
+    if (!temp.Create(folder, NameOf(path), status ? 0600 : 0666))
+        return Safely::Impossible;
+    if (status && !TakeOverWhatTheFileIs(temp.Fd(), old, *status))
+        return Safely::Impossible;
+    if (!WriteAll(temp.Fd(), text) || fsync(temp.Fd()) != 0 || !temp.Close()) {
+        temp.Discard();
+        return Safely::Failed;
+    }
+    // Refused in a sticky folder for someone else's file, for a file
+    // mounted over (a container's bind mount), across file systems ...
     if (rename(temp.Name().c_str(), path.c_str()) != 0)
-        return errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR
-                   ? ReplaceOutcome::CannotOpen
-                   : ReplaceOutcome::WriteFailed;
+        return Safely::Impossible;
     temp.Keep();
     SyncFolder(folder);
-    return ReplaceOutcome::Replaced;
+    return Safely::Replaced;
+}
+
+// Overwrites the open file, cuts it to the new length and flushes it.
+WriteResult WriteInPlace(Descriptor& file, const std::string& text)
+{
+    if (!WriteAll(file.Get(), text) || ftruncate(file.Get(), static_cast<off_t>(text.size())) != 0 ||
+        fsync(file.Get()) != 0 || !file.Close())
+        return Failed(WriteOutcome::WriteFailed);
+    return {WriteOutcome::Written};
+}
+
+WriteResult CreateNewFile(const std::string& path, const std::string& text)
+{
+    switch (ReplaceSafely(path, text, -1, nullptr)) {
+    case Safely::Replaced:
+        return {WriteOutcome::Written};
+    case Safely::Failed:
+        return Failed(WriteOutcome::WriteFailed);
+    case Safely::Impossible:
+        break;
+    }
+    // The temporary file's longer name may be too long where the file's
+    // own fits, for one.
+    Descriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    if (file.Get() < 0)
+        return Failed(WriteOutcome::CannotOpen);
+    return WriteInPlace(file, text);
+}
+
+} // namespace
+
+WriteResult ReplaceFileContents(const std::string& requested, const std::string& text)
+{
+    std::string path = requested;
+    if (!FollowLinks(path))
+        return {WriteOutcome::CannotOpen, static_cast<unsigned long>(errno)};
+
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT)
+            return CreateNewFile(path, text);
+        return Failed(WriteOutcome::CannotOpen);
+    }
+    if (!S_ISREG(named.st_mode))
+        return {WriteOutcome::NotAFile};
+
+    // Opening the file for writing changes nothing yet, and it asks the
+    // file's own permission: a rename in a writable folder would replace
+    // a file the user may not write. Without blocking, in case the name
+    // has just been given to a FIFO.
+    Descriptor file(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0)
+        return errno == ENXIO || errno == EISDIR ? WriteResult{WriteOutcome::NotAFile}
+                                                   : Failed(WriteOutcome::CannotOpen);
+    struct stat status;
+    if (fstat(file.Get(), &status) != 0)
+        return Failed(WriteOutcome::CannotOpen);
+    if (!S_ISREG(status.st_mode))
+        return {WriteOutcome::NotAFile};
+
+    // A replacement would leave the file's other names with the old
+    // content.
+    if (status.st_nlink == 1) {
+        switch (ReplaceSafely(path, text, file.Get(), &status)) {
+        case Safely::Replaced:
+            return {WriteOutcome::Written};
+        case Safely::Failed:
+            return Failed(WriteOutcome::WriteFailed);
+        case Safely::Impossible:
+            break;
+        }
+    }
+    return WriteInPlace(file, text);
 }

@@ -1,20 +1,20 @@
 // Starts the real program and looks at it from outside, as a user's
 // desktop would: its window on the X display, its exit, its files.
+// GoogleTest before Xlib, whose None is a macro.
 #include <gtest/gtest.h>
+
+#include "ProgramDriver.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -24,151 +24,9 @@
 #include <utility>
 #include <vector>
 
+using namespace program_test;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct Started {
-    pid_t pid = -1;
-    int output = -1; // the program's stdout and stderr together
-};
-
-// `display` null: the program gets the test's own DISPLAY.
-Started Start(const std::vector<std::string>& arguments, const std::string& folder,
-              const char* display = nullptr)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeEnds[1], 1);
-        dup2(pipeEnds[1], 2);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        if (chdir(folder.c_str()) != 0 || (display && setenv("DISPLAY", display, 1) != 0))
-            _exit(127);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(SKARVANE_PROGRAM));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(SKARVANE_PROGRAM, argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    return {pid, pipeEnds[0]};
-}
-
-// Waits for the program's exit and collects what it printed.
-int Finish(const Started& started, std::string& output, std::chrono::seconds bound)
-{
-    fcntl(started.output, F_SETFL, O_NONBLOCK);
-    const auto deadline = Clock::now() + bound;
-    int status = 0;
-    for (;;) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(started.output, buffer, sizeof buffer)) > 0)
-            output.append(buffer, static_cast<std::size_t>(n));
-        if (waitpid(started.pid, &status, WNOHANG) == started.pid)
-            break;
-        if (Clock::now() > deadline) {
-            kill(started.pid, SIGKILL);
-            waitpid(started.pid, &status, 0);
-            ADD_FAILURE() << "the program did not end in time";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(started.output, buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<std::size_t>(n));
-    close(started.output);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string WindowName(Display* display, Window window)
-{
-    XTextProperty property;
-    std::string name;
-    if (XGetWMName(display, window, &property) && property.value) {
-        name.assign(reinterpret_cast<char*>(property.value), property.nitems);
-        XFree(property.value);
-    }
-    return name;
-}
-
-// The process that owns a window, as the toolkit records it.
-long WindowPid(Display* display, Window window)
-{
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    if (pidAtom == None)
-        return -1;
-    Atom type;
-    int format;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success &&
-        data && items == 1)
-        pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return pid;
-}
-
-// A mapped window of this process with this title. Other tests may show
-// windows of the same title on the same display at the same time.
-Window FindWindowOf(Display* display, pid_t pid, const std::string& title)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && WindowName(display, children[i]) == title &&
-                WindowPid(display, children[i]) == pid)
-                found = children[i];
-        }
-        XFree(children);
-    }
-    return found;
-}
-
-Window WaitForWindow(Display* display, pid_t pid, const std::string& title,
-                     std::chrono::seconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    while (Clock::now() < deadline) {
-        if (Window window = FindWindowOf(display, pid, title))
-            return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-}
-
-// What the window manager sends when the user clicks the close box.
-void RequestClose(Display* display, Window window)
-{
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
-}
-
-// Windows of other programs may vanish between listing and looking at
-// them; the look then simply fails.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 class ProgramTest : public testing::Test {
 protected:
@@ -241,6 +99,7 @@ TEST_F(ProgramTest, OpensCentredFixedAndClosesWithoutWriting)
     if (data)
         XFree(data);
 
+    // The close box: the window manager's delete request.
     RequestClose(display, window);
     std::string output;
     EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
@@ -326,7 +185,7 @@ protected:
     // returns the screen mode the settings file holds afterwards.
     std::pair<int, int> SavedScreenMode()
     {
-        Started program = Start({}, folder, xorg.c_str());
+        Started program = Start({}, folder, {xorg});
         const Window window =
             WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(30));
         std::string output;

@@ -144,6 +144,12 @@ std::string WriteMain(const TestFolder& folder, const std::string& text)
     return folder.File("main.info");
 }
 
+// The engine's example file: the twelve keys, nineteen entries.
+std::string GoldenText()
+{
+    return ReadBytes(SKARVANE_SETTINGS_FIXTURES "/golden.info");
+}
+
 std::string IncludeLine(const TestFolder& folder, const std::string& name)
 {
     return "#include \"" + folder.File(name) + "\"\n";
@@ -271,6 +277,25 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TooManyEntries",
                     [](const TestFolder& f) { return WriteMain(f, Repeat("a\n", MaxEntries + 1)); },
                     Expect::Unreadable, "entries"},
+        // Save indents every line anew: 400 blanks before each of these.
+        HostileCase{"PastTheSizeLimitOnceSaved",
+                    [](const TestFolder& f) {
+                        return WriteMain(f, Repeat("k {\n", 100) + Repeat("a\n", 200'000) +
+                                                Repeat("}\n", 100));
+                    },
+                    Expect::Unreadable, "MiB once saved"},
+        // Save adds nothing to a file that holds the engine's keys ...
+        HostileCase{"AtTheEntryLimitWithTheEnginesKeys",
+                    [](const TestFolder& f) {
+                        return WriteMain(f, GoldenText() + Repeat("a\n", MaxEntries - 19));
+                    },
+                    Expect::Loads, ""},
+        // ... and would take this one past the limit.
+        HostileCase{"AtTheEntryLimitOnceSaved",
+                    [](const TestFolder& f) {
+                        return WriteMain(f, Repeat("a\n", MaxEntries - 18));
+                    },
+                    Expect::Unreadable, "entries once saved"},
         // Boost copies the whole string once per continued line.
         HostileCase{"StringContinuedOverMillionsOfLines",
                     [](const TestFolder& f) {
@@ -327,6 +352,22 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     Expect::Unreadable, "not a plain file"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// What Save writes from a file it could load, it can load again.
+TEST(ReadSettingsFile, FileNearTheEntryLimitStillLoadsOnceSaved)
+{
+    TestFolder folder;
+    const std::string path = WriteMain(folder, Repeat("a\n", MaxEntries - 19));
+    SettingsTree tree;
+    ReadSettingsFile(path, tree);
+    PutEngineSettings(tree, EngineSettings{}, SettingsFallbacks{{800, 600}});
+    WriteSettingsFile(path, tree);
+
+    SettingsTree saved;
+    ASSERT_NO_THROW(ReadSettingsFile(path, saved));
+    EXPECT_EQ(saved.size(), MaxEntries - 19 + 2);
+    EXPECT_EQ(saved.get<int>("Video.Mode.Width"), 800);
+}
 
 TEST(ReadSettingsFile, SixteenMebibytesOfSettingsLoad)
 {

@@ -5,9 +5,11 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -18,22 +20,6 @@ std::string GoldenFile()
     text << file.rdbuf();
     return text.str();
 }
-
-// Answers the error box that a failed save shows, keeping its message.
-class ExpectErrorBox : public wxExpectModalBase<wxMessageDialog> {
-public:
-    explicit ExpectErrorBox(wxString& message) : m_message(message) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        m_message = dialog->GetMessage();
-        return wxID_OK;
-    }
-
-private:
-    wxString& m_message;
-};
 
 } // namespace
 
@@ -213,22 +199,30 @@ TEST_F(WindowTest, DestructorDisconnectsEveryHandlerBeforeTheControlsGo)
     EXPECT_EQ(stillConnected, 0) << "handlers still connected when the controls were destroyed";
 }
 
-// A save that fails tells the user the library's reason and keeps the
-// window open with the user's choices, so Save can be tried again.
+// A save that fails tells the user which file and why, in Russian, and
+// keeps the window open with the user's choices, so Save can be tried
+// again. (The system's reasons: tests/ui/<system>/SystemTextTest.cpp.)
 TEST_F(WindowTest, FailedSaveIsToldAndCanBeRetried)
 {
-    ASSERT_TRUE(std::filesystem::create_directory("SkarvaneEngine.info")); // a folder in its place
+    fs::create_directory("SkarvaneEngine.info"); // a folder in the file's place
     FrameInspector w = Open();
     Tick(w.vsync(), true);
     ScrollEnd(w.mouseX(), 222);
     wxString message;
     wxTEST_DIALOG(Click(w.save()), ExpectErrorBox(message));
     EXPECT_FALSE(Closed());
-    EXPECT_NE(message.Find("cannot open file for writing"), wxNOT_FOUND) << message;
+    EXPECT_TRUE(message.StartsWith(wxString::FromUTF8("Не удалось сохранить настройки в файл\n")))
+        << message;
+    EXPECT_NE(message.Find(wxString(fs::path(folder).filename().wstring()) + wxFILE_SEP_PATH +
+                           "SkarvaneEngine.info"),
+              wxNOT_FOUND)
+        << message;
+    EXPECT_NE(message.Find(wxString::FromUTF8("не обычный файл")), wxNOT_FOUND) << message;
+    EXPECT_NE(message.Find(wxString::FromUTF8("«Сохранить» ещё раз")), wxNOT_FOUND) << message;
     EXPECT_TRUE(w.vsync().GetValue());
     EXPECT_EQ(w.mouseX().GetValue(), 222);
 
-    ASSERT_TRUE(std::filesystem::remove("SkarvaneEngine.info"));
+    fs::remove("SkarvaneEngine.info");
     Click(w.save());
     EXPECT_TRUE(Closed());
     SettingsTree saved;

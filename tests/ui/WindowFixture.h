@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
 #include <memory>
 #include <string>
 
@@ -44,4 +47,20 @@ private:
     std::unique_ptr<testing_support::PlatformScope> m_scope;
     std::string m_previousFolder;
     MyFrame* m_frame = nullptr;
+};
+
+// Answers the error box that a failed save shows, keeping its message.
+class ExpectErrorBox : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit ExpectErrorBox(wxString& message) : m_message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        m_message = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString& m_message;
 };

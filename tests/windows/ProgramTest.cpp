@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -124,26 +125,50 @@ TEST_F(WindowsProgramTest, StoredFourSamplesTheLadderDoesNotReachShowAsOff)
     EXPECT_NE(written.find("SCount 1\r\n"), std::string::npos) << written;
 }
 
-// A folder in the file's place: the save fails, the user reads why, and
-// the window stays so that Save can be tried again.
+// A folder or a read-only file in the file's place: the save fails, the
+// user reads which file and why, in Russian, and the window stays so
+// that Save can be tried again once the cause is gone.
 TEST_F(WindowsProgramTest, FailedSaveIsToldAndTheProgramGoesOn)
 {
-    fs::create_directory(settings());
-    ProgramDriver program(folder.wstring());
-    const HWND window = program.WaitForWindow(Title, 30s);
-    ASSERT_NE(window, nullptr) << program.Output();
-    Click(Button(window, "Сохранить"));
-    const HWND box = program.WaitForMessageBox(20s);
-    ASSERT_NE(box, nullptr) << "no message box";
-    EXPECT_NE(MessageBoxText(box).find(L"cannot open file for writing"), std::wstring::npos)
-        << MessageBoxText(box).c_str();
-    Dismiss(box);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make, mend;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directory(p); },
+         [](const fs::path& p) { fs::remove(p); }, "не обычный файл"},
+        {"read-only file",
+         [](const fs::path& p) {
+             std::ofstream(p) << "Video\n{\n    AnisoFiltration 4\n}\n";
+             SetFileAttributesW(p.wstring().c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         [](const fs::path& p) { SetFileAttributesW(p.wstring().c_str(), FILE_ATTRIBUTE_NORMAL); },
+         "Файл нельзя открыть для записи: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(settings());
+        ProgramDriver program(folder.wstring());
+        const HWND window = program.WaitForWindow(Title, 30s);
+        ASSERT_NE(window, nullptr) << program.Output();
+        Click(Button(window, "Сохранить"));
+        const HWND box = program.WaitForMessageBox(20s);
+        ASSERT_NE(box, nullptr) << "no message box";
+        const std::wstring text = MessageBoxText(box);
+        EXPECT_NE(text.find(Wide("Не удалось сохранить настройки в файл")), std::wstring::npos)
+            << text.c_str();
+        EXPECT_NE(text.find(L"SkarvaneEngine.info"), std::wstring::npos) << text.c_str();
+        EXPECT_NE(text.find(Wide(c.told)), std::wstring::npos) << text.c_str();
+        Dismiss(box);
 
-    EXPECT_FALSE(program.WaitForExit(1s)) << "the program ended after a failed save";
-    fs::remove(settings());
-    Click(Button(window, "Сохранить"));
-    EXPECT_EQ(program.WaitForExit(20s), 0u);
-    EXPECT_EQ(ReadBytes(settings()).size(), 426u);
+        EXPECT_FALSE(program.WaitForExit(1s)) << "the program ended after a failed save";
+        c.mend(settings());
+        Click(Button(window, "Сохранить"));
+        EXPECT_EQ(program.WaitForExit(20s), 0u);
+        EXPECT_EQ(ReadBytes(settings()).size(), 426u);
+        fs::remove(settings());
+    }
 }
 
 TEST_F(WindowsProgramTest, CommandLineKnowsOnlyHelpAndVerbose)

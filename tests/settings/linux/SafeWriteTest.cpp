@@ -18,7 +18,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,24 +39,33 @@ SettingsTree SmallTree()
     return tree;
 }
 
-// How a save ended, as a child process can report it through its exit
-// code.
-enum SaveResult { Saved = 0, CannotOpen = 1, WriteError = 2, OtherError = 3, NotRun = 4 };
+// How a save ended, with the system's error code it gave.
+enum SaveResult { Saved, NotAFile, CannotOpen, WriteError, OtherError, NotRun, Hung };
 
-SaveResult Save(const std::string& path, const SettingsTree& tree)
+struct SaveReport {
+    SaveResult result = NotRun;
+    unsigned long error = 0;
+};
+
+SaveReport Save(const std::string& path, const SettingsTree& tree)
 {
     try {
         WriteSettingsFile(path, tree);
-        return Saved;
-    } catch (const pt::info_parser_error& error) {
-        if (error.message() == "cannot open file for writing" && error.filename() == path)
-            return CannotOpen;
-        if (error.message() == "write error" && error.filename() == path)
-            return WriteError;
-        return OtherError;
+        return {Saved, 0};
+    } catch (const SettingsWriteError& error) {
+        if (error.filename() != path)
+            return {OtherError, error.systemError()};
+        switch (error.kind()) {
+        case SettingsWriteError::Kind::NotAFile:
+            return {NotAFile, error.systemError()};
+        case SettingsWriteError::Kind::CannotOpen:
+            return {CannotOpen, error.systemError()};
+        case SettingsWriteError::Kind::WriteFailed:
+            return {WriteError, error.systemError()};
+        }
     } catch (...) {
-        return OtherError;
     }
+    return {OtherError, 0};
 }
 
 bool Root()
@@ -76,23 +88,64 @@ gid_t UnprivilegedGid()
 void GiveToUnprivileged(const std::string& path)
 {
     if (Root()) {
-        ASSERT_EQ(chown(path.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0) << path;
+        ASSERT_EQ(lchown(path.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0) << path;
     }
 }
 
-SaveResult SaveAsUnprivileged(const std::string& path, const SettingsTree& tree)
+// Saves in a child process, as the unprivileged user when asked, and
+// kills it when it has not ended within a bound that only a save that
+// blocks can reach.
+SaveReport SaveInAChild(const std::string& path, const SettingsTree& tree, bool unprivileged)
 {
+    int report[2];
+    if (pipe(report) != 0)
+        return {};
     const pid_t child = fork();
     if (child == 0) {
-        if (Root() && (setgroups(0, nullptr) != 0 || setgid(UnprivilegedGid()) != 0 ||
-                       setuid(UnprivilegedUid()) != 0))
-            _exit(NotRun);
-        _exit(Save(path, tree));
+        close(report[0]);
+        SaveReport outcome;
+        if (!unprivileged || !Root() ||
+            (setgroups(0, nullptr) == 0 && setresgid(UnprivilegedGid(), UnprivilegedGid(),
+                                                     UnprivilegedGid()) == 0 &&
+             setresuid(UnprivilegedUid(), UnprivilegedUid(), UnprivilegedUid()) == 0))
+            outcome = Save(path, tree);
+        const ssize_t written = write(report[1], &outcome, sizeof outcome);
+        _exit(written == sizeof outcome ? 0 : 1);
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return NotRun;
-    return static_cast<SaveResult>(WEXITSTATUS(status));
+    close(report[1]);
+    SaveReport outcome;
+    if (child < 0) {
+        close(report[0]);
+        return outcome;
+    }
+    pollfd wait{report[0], POLLIN, 0};
+    if (poll(&wait, 1, 60'000) == 1) {
+        if (read(report[0], &outcome, sizeof outcome) != sizeof outcome)
+            outcome = {};
+    } else {
+        kill(child, SIGKILL);
+        outcome = {Hung, 0};
+    }
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    return outcome;
+}
+
+struct FileState {
+    bool exists = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+    ino_t inode = 0;
+};
+
+FileState StateOf(const std::string& path)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return {};
+    return {true, status.st_uid, status.st_gid, status.st_mode, status.st_nlink, status.st_ino};
 }
 
 mode_t ModeOf(const std::string& path)
@@ -112,76 +165,212 @@ private:
     mode_t m_previous;
 };
 
-struct UnwritableCase {
+const std::string NewContent = "Video\n{\n    AnisoFiltration 16\n}\n";
+
+struct UserCase {
     const char* name;
-    // Sets the folder up and names the settings file in it.
+    // Sets the folder up (as root, when we are) and names the settings
+    // file; "other" names the file's second name, if it has one.
     std::function<std::string(const TestFolder&)> make;
+    SaveResult expect;
+    int error; // errno expected with a failure
+    const char* other = nullptr;
+    bool needsRoot = false; // another user's file: only root can make one
 };
 
-void PrintTo(const UnwritableCase& param, std::ostream* out)
+void PrintTo(const UserCase& param, std::ostream* out)
 {
     *out << param.name;
 }
 
-class UnwritableForTheUser : public testing::TestWithParam<UnwritableCase> {};
+// A user saving where real users keep the file. The safe replacement
+// must not turn a save that the file allows into a failure, nor change
+// what the file is; a save the file forbids fails and changes nothing.
+class AsAUser : public testing::TestWithParam<UserCase> {};
 
-TEST_P(UnwritableForTheUser, SaveCannotOpenAndChangesNothing)
+TEST_P(AsAUser, SavesWhereTheFileAllowsAndKeepsWhatItIs)
 {
+    const UserCase& c = GetParam();
+    if (c.needsRoot && !Root())
+        GTEST_SKIP() << "only root can give a file to another user";
     TestFolder folder;
-    const std::string path = GetParam().make(folder);
-    const bool existed = access(path.c_str(), F_OK) == 0;
+    const std::string path = c.make(folder);
+    const FileState before = StateOf(path);
     const auto entriesBefore = FolderEntries(folder.Path());
 
-    const SaveResult result = SaveAsUnprivileged(path, SmallTree());
-    if (result == NotRun)
-        GTEST_SKIP() << "cannot switch to an unprivileged user";
-
-    EXPECT_EQ(result, CannotOpen);
-    if (existed) {
-        EXPECT_EQ(ReadBytes(path), OldContent);
-    }
-    EXPECT_EQ(FolderEntries(folder.Path()), entriesBefore);
+    const SaveReport report = SaveInAChild(path, SmallTree(), true);
     chmod(folder.Path().c_str(), 0700);
+    if (report.result == NotRun)
+        GTEST_SKIP() << "cannot switch to the unprivileged user " << UnprivilegedUid();
+
+    EXPECT_EQ(report.result, c.expect) << strerror(static_cast<int>(report.error));
+    if (c.expect != Saved) {
+        EXPECT_EQ(report.error, static_cast<unsigned long>(c.error))
+            << strerror(static_cast<int>(report.error));
+    }
+    const std::string expected = c.expect == Saved ? NewContent : OldContent;
+    if (before.exists || c.expect == Saved) {
+        EXPECT_EQ(ReadBytes(path), expected);
+    }
+    if (c.other) {
+        EXPECT_EQ(ReadBytes(folder.File(c.other)), expected);
+    }
+    // The same file still, or a new one that is what the old one was.
+    const FileState after = StateOf(path);
+    if (before.exists) {
+        EXPECT_EQ(after.uid, before.uid);
+        EXPECT_EQ(after.gid, before.gid);
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(after.links, before.links);
+    }
+    std::vector<std::string> entries = entriesBefore;
+    if (!before.exists && c.expect == Saved)
+        entries = {SettingsFileName};
+    EXPECT_EQ(FolderEntries(folder.Path()), entries) << "no temporary file is left";
+}
+
+// Sets a file with the old content up and gives it to the unprivileged
+// user.
+std::string UsersFile(const TestFolder& f, mode_t mode)
+{
+    const std::string path = f.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    chmod(path.c_str(), mode);
+    GiveToUnprivileged(path);
+    return path;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, UnwritableForTheUser,
+    Files, AsAUser,
     testing::Values(
-        // The folder is the user's, so only the file's own bits forbid it.
-        UnwritableCase{"ReadOnlyFile",
-                       [](const TestFolder& f) {
-                           WriteBytes(f.File(SettingsFileName), OldContent);
-                           chmod(f.File(SettingsFileName).c_str(), 0444);
-                           GiveToUnprivileged(f.File(SettingsFileName));
-                           GiveToUnprivileged(f.Path());
-                           return f.File(SettingsFileName);
-                       }},
-        UnwritableCase{"WritableFileInReadOnlyFolder",
-                       [](const TestFolder& f) {
-                           WriteBytes(f.File(SettingsFileName), OldContent);
-                           GiveToUnprivileged(f.File(SettingsFileName));
-                           GiveToUnprivileged(f.Path());
-                           chmod(f.Path().c_str(), 0555);
-                           return f.File(SettingsFileName);
-                       }},
-        UnwritableCase{"NewFileInReadOnlyFolder",
-                       [](const TestFolder& f) {
-                           GiveToUnprivileged(f.Path());
-                           chmod(f.Path().c_str(), 0555);
-                           return f.File(SettingsFileName);
-                       }}),
-    [](const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+        // A shared install: the engine's folder is not the user's, its
+        // settings file is.
+        UserCase{"WritableFileInReadOnlyFolder",
+                 [](const TestFolder& f) {
+                     const std::string path = UsersFile(f, 0644);
+                     chmod(f.Path().c_str(), 0555);
+                     return path;
+                 },
+                 Saved, 0},
+        // Like /tmp: anyone may add files, only their owner rename them.
+        UserCase{"OthersWritableFileInStickyFolder",
+                 [](const TestFolder& f) {
+                     const std::string path = f.File(SettingsFileName);
+                     WriteBytes(path, OldContent);
+                     chmod(path.c_str(), 0666);
+                     chmod(f.Path().c_str(), 01777);
+                     return path;
+                 },
+                 Saved, 0, nullptr, true},
+        // Another user's writable file in the user's own folder: a
+        // rename would work but give the file to the user.
+        UserCase{"OthersWritableFileInUsersFolder",
+                 [](const TestFolder& f) {
+                     const std::string path = f.File(SettingsFileName);
+                     WriteBytes(path, OldContent);
+                     chmod(path.c_str(), 0666);
+                     GiveToUnprivileged(f.Path());
+                     return path;
+                 },
+                 Saved, 0, nullptr, true},
+        // Both names must see the new settings.
+        UserCase{"HardLink",
+                 [](const TestFolder& f) {
+                     const std::string path = UsersFile(f, 0644);
+                     mkdir(f.File("engine").c_str(), 0755);
+                     link(path.c_str(), f.File("engine/settings.info").c_str());
+                     GiveToUnprivileged(f.File("engine"));
+                     GiveToUnprivileged(f.Path());
+                     return path;
+                 },
+                 Saved, 0, "engine/settings.info"},
+        UserCase{"ReadOnlyFile",
+                 [](const TestFolder& f) {
+                     const std::string path = UsersFile(f, 0444);
+                     GiveToUnprivileged(f.Path());
+                     return path;
+                 },
+                 CannotOpen, EACCES},
+        // A rename in the user's folder would replace a file the user
+        // may not write.
+        UserCase{"OthersReadOnlyFileInUsersFolder",
+                 [](const TestFolder& f) {
+                     const std::string path = f.File(SettingsFileName);
+                     WriteBytes(path, OldContent);
+                     chmod(path.c_str(), 0644);
+                     GiveToUnprivileged(f.Path());
+                     return path;
+                 },
+                 CannotOpen, EACCES, nullptr, true},
+        UserCase{"NewFileInReadOnlyFolder",
+                 [](const TestFolder& f) {
+                     GiveToUnprivileged(f.Path());
+                     chmod(f.Path().c_str(), 0555);
+                     return f.File(SettingsFileName);
+                 },
+                 CannotOpen, EACCES},
+        UserCase{"NewFileInMissingFolder",
+                 [](const TestFolder& f) {
+                     GiveToUnprivileged(f.Path());
+                     return f.File("missing/") + SettingsFileName;
+                 },
+                 CannotOpen, ENOENT}),
+    [](const testing::TestParamInfo<UserCase>& info) { return info.param.name; });
 
-TEST(WriteSettingsFile, FolderInTheFilesPlaceCannotBeOpened)
+struct SpecialCase {
+    const char* name;
+    // Puts something that is not a plain file at the settings file's name.
+    std::function<void(const std::string& path)> make;
+    mode_t type; // as lstat sees it afterwards
+};
+
+void PrintTo(const SpecialCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+// A FIFO with no reader, a device, a socket or a folder at the file's
+// name: Save ends at once, says so, and leaves it as it is.
+class NotAFileInItsPlace : public testing::TestWithParam<SpecialCase> {};
+
+TEST_P(NotAFileInItsPlace, SaveTellsWithoutBlockingAndLeavesIt)
 {
     TestFolder folder;
     const std::string path = folder.File(SettingsFileName);
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    GetParam().make(path);
+    const auto entriesBefore = FolderEntries(folder.Path());
 
-    EXPECT_EQ(Save(path, SmallTree()), CannotOpen);
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
-    EXPECT_TRUE(FolderEntries(path).empty());
+    const SaveReport report = SaveInAChild(path, SmallTree(), false);
+
+    EXPECT_EQ(report.result, NotAFile);
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & S_IFMT, GetParam().type);
+    EXPECT_EQ(FolderEntries(folder.Path()), entriesBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NotAFileInItsPlace,
+    testing::Values(SpecialCase{"Fifo", [](const std::string& p) { mkfifo(p.c_str(), 0666); },
+                                S_IFIFO},
+                    SpecialCase{"Folder", [](const std::string& p) { mkdir(p.c_str(), 0755); },
+                                S_IFDIR},
+                    // A link leads to the device, which is left alone.
+                    SpecialCase{"LinkToADevice",
+                                [](const std::string& p) { symlink("/dev/null", p.c_str()); },
+                                S_IFLNK},
+                    SpecialCase{"Socket",
+                                [](const std::string& p) {
+                                    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                                    sockaddr_un address{};
+                                    address.sun_family = AF_UNIX;
+                                    p.copy(address.sun_path, sizeof address.sun_path - 1);
+                                    bind(fd, reinterpret_cast<sockaddr*>(&address),
+                                         sizeof address);
+                                    close(fd);
+                                },
+                                S_IFSOCK}),
+    [](const testing::TestParamInfo<SpecialCase>& info) { return info.param.name; });
 
 std::string LinkTarget(const std::string& link)
 {
@@ -212,7 +401,7 @@ TEST_P(SymbolicLink, StaysALinkAndItsTargetGetsTheContent)
     const std::string target = GetParam().make(folder);
     const std::string linkText = LinkTarget(link);
 
-    ASSERT_EQ(Save(link, SmallTree()), Saved);
+    ASSERT_EQ(Save(link, SmallTree()).result, Saved);
 
     struct stat status {};
     ASSERT_EQ(lstat(link.c_str(), &status), 0);
@@ -260,7 +449,9 @@ TEST(WriteSettingsFile, LinkThatLoopsCannotBeOpened)
 {
     TestFolder folder;
     symlink(SettingsFileName, folder.File(SettingsFileName).c_str());
-    EXPECT_EQ(Save(folder.File(SettingsFileName), SmallTree()), CannotOpen);
+    const SaveReport report = Save(folder.File(SettingsFileName), SmallTree());
+    EXPECT_EQ(report.result, CannotOpen);
+    EXPECT_EQ(report.error, static_cast<unsigned long>(ELOOP));
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
 }
 
@@ -274,7 +465,7 @@ TEST_P(PermissionBits, AreKeptByTheNewFile)
     ASSERT_EQ(chmod(path.c_str(), GetParam()), 0);
     ScopedUmask mask(022);
 
-    ASSERT_EQ(Save(path, SmallTree()), Saved);
+    ASSERT_EQ(Save(path, SmallTree()).result, Saved);
     EXPECT_EQ(ModeOf(path), GetParam());
 }
 
@@ -306,7 +497,7 @@ TEST_P(NewFileMode, FollowsTheUmask)
 {
     TestFolder folder;
     ScopedUmask mask(GetParam().mask);
-    ASSERT_EQ(Save(folder.File(SettingsFileName), SmallTree()), Saved);
+    ASSERT_EQ(Save(folder.File(SettingsFileName), SmallTree()).result, Saved);
     EXPECT_EQ(ModeOf(folder.File(SettingsFileName)), GetParam().mode);
 }
 
@@ -326,7 +517,7 @@ TEST(WriteSettingsFile, OwnerIsKeptWhenRootSaves)
     WriteBytes(path, OldContent);
     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
 
-    ASSERT_EQ(Save(path, SmallTree()), Saved);
+    ASSERT_EQ(Save(path, SmallTree()).result, Saved);
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 65534u);
@@ -371,22 +562,37 @@ protected:
     bool m_mounted = false;
 };
 
+SettingsTree TooBigForTheDisk()
+{
+    SettingsTree big;
+    for (int i = 0; i < 5000; ++i)
+        big.add("Key" + std::to_string(i), "some value to fill the disk");
+    return big;
+}
+
 TEST_F(FullDisk, SaveFailsAndKeepsTheOldFile)
 {
     const std::string path = m_mount + "/" + SettingsFileName;
     WriteBytes(path, OldContent);
     Fill();
-    SettingsTree big;
-    for (int i = 0; i < 5000; ++i)
-        big.add("Key" + std::to_string(i), "some value to fill the disk");
 
-    const SaveResult result = Save(path, big);
+    const SaveReport report = Save(path, TooBigForTheDisk());
 
     // The temporary file is created (a tmpfs has inodes to spare); its
     // content is what does not fit.
-    EXPECT_EQ(result, WriteError);
+    EXPECT_EQ(report.result, WriteError);
+    EXPECT_EQ(report.error, static_cast<unsigned long>(ENOSPC));
     EXPECT_EQ(ReadBytes(path), OldContent);
     EXPECT_EQ(FolderEntries(m_mount), (std::vector<std::string>{SettingsFileName, "filler"}));
+}
+
+TEST_F(FullDisk, NewFileIsNotLeftHalfWritten)
+{
+    Fill();
+    const SaveReport report = Save(m_mount + "/" + SettingsFileName, TooBigForTheDisk());
+    EXPECT_EQ(report.result, WriteError);
+    EXPECT_EQ(report.error, static_cast<unsigned long>(ENOSPC));
+    EXPECT_EQ(FolderEntries(m_mount), std::vector<std::string>{"filler"});
 }
 
 // What a folder holds, as seen from outside: names, sizes, change times.
@@ -459,7 +665,7 @@ TEST(WriteSettingsFile, KilledSaveLeavesOldOrNewContent)
     for (int i = 0; i < 50000; ++i)
         big.add("Section" + std::to_string(i % 100) + ".Key" + std::to_string(i),
                 "value " + std::to_string(i));
-    ASSERT_EQ(Save(path, big), Saved);
+    ASSERT_EQ(Save(path, big).result, Saved);
     const std::string newContent = ReadBytes(path);
 
     WriteBytes(path, OldContent);
@@ -504,7 +710,7 @@ TEST(WriteSettingsFile, SuccessfulSaveLeavesOnlyTheFile)
     TestFolder folder;
     const std::string path = folder.File(SettingsFileName);
     WriteBytes(path, OldContent);
-    ASSERT_EQ(Save(path, SmallTree()), Saved);
+    ASSERT_EQ(Save(path, SmallTree()).result, Saved);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
     EXPECT_EQ(ReadBytes(path), "Video\n{\n    AnisoFiltration 16\n}\n");
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -28,14 +29,24 @@ SettingsTree SmallTree()
     return tree;
 }
 
-std::string SaveError(const std::string& path)
+struct SaveReport {
+    std::string message; // empty when saved
+    unsigned long error = 0;
+};
+
+SaveReport Save(const std::string& path)
 {
     try {
         WriteSettingsFile(path, SmallTree());
-        return "";
-    } catch (const pt::info_parser_error& error) {
-        return error.message();
+        return {};
+    } catch (const SettingsWriteError& error) {
+        return {error.message(), error.systemError()};
     }
+}
+
+std::string SaveError(const std::string& path)
+{
+    return Save(path).message;
 }
 
 std::wstring Wide(const std::string& path)
@@ -53,30 +64,90 @@ TEST(WriteSettingsFile, ReplacesTheFileWithCrLfLines)
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
 }
 
-TEST(WriteSettingsFile, ReadOnlyFileCannotBeOpened)
-{
-    TestFolder folder;
-    const std::string path = folder.File(SettingsFileName);
-    WriteBytes(path, OldContent);
-    ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+struct FileCase {
+    const char* name;
+    // Sets the folder up and names the settings file.
+    std::function<std::string(const TestFolder&)> make;
+    const char* message; // empty: saved
+    unsigned long error;
+    const char* other = nullptr; // the file's second name
+};
 
-    EXPECT_EQ(SaveError(path), "cannot open file for writing");
+void PrintTo(const FileCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class Files : public testing::TestWithParam<FileCase> {};
+
+// Saved wherever the file allows, keeping what it is; refused otherwise,
+// changing nothing.
+TEST_P(Files, SavedWhereAllowedKeepingWhatTheFileIs)
+{
+    const FileCase& c = GetParam();
+    TestFolder folder;
+    const std::string path = c.make(folder);
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const auto entries = FolderEntries(folder.Path());
+
+    const SaveReport report = Save(path);
+    const DWORD attributesAfter = GetFileAttributesW(Wide(path).c_str());
     SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadBytes(path), OldContent);
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+
+    EXPECT_EQ(report.message, c.message);
+    EXPECT_EQ(report.error, c.error);
+    EXPECT_EQ(attributesAfter, attributes);
+    const bool saved = std::string(c.message).empty();
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        EXPECT_EQ(ReadBytes(path), saved ? NewContent : OldContent);
+    }
+    if (c.other) {
+        EXPECT_EQ(ReadBytes(folder.File(c.other)), saved ? NewContent : OldContent);
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), entries) << "no temporary file is left";
 }
 
-TEST(WriteSettingsFile, FolderInTheFilesPlaceCannotBeOpened)
+std::string WithOldFile(const TestFolder& f, DWORD attributes)
 {
-    TestFolder folder;
-    const std::string path = folder.File(SettingsFileName);
-    ASSERT_TRUE(std::filesystem::create_directory(path));
-    EXPECT_EQ(SaveError(path), "cannot open file for writing");
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+    const std::string path = f.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    SetFileAttributesW(Wide(path).c_str(), attributes);
+    return path;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Files,
+    testing::Values(
+        FileCase{"ReadOnlyFile",
+                 [](const TestFolder& f) { return WithOldFile(f, FILE_ATTRIBUTE_READONLY); },
+                 "cannot open file for writing", ERROR_ACCESS_DENIED},
+        // The replacement takes over the old file's attributes.
+        FileCase{"HiddenFile",
+                 [](const TestFolder& f) {
+                     return WithOldFile(f, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+                 },
+                 "", 0},
+        FileCase{"HardLink",
+                 [](const TestFolder& f) {
+                     const std::string path = WithOldFile(f, FILE_ATTRIBUTE_ARCHIVE);
+                     CreateHardLinkW(Wide(f.File("second.info")).c_str(), Wide(path).c_str(),
+                                     nullptr);
+                     return path;
+                 },
+                 "", 0, "second.info"},
+        FileCase{"Folder",
+                 [](const TestFolder& f) {
+                     std::filesystem::create_directory(f.File(SettingsFileName));
+                     return f.File(SettingsFileName);
+                 },
+                 "not a regular file", 0},
+        FileCase{"NewFileInMissingFolder",
+                 [](const TestFolder& f) { return f.File("missing/") + SettingsFileName; },
+                 "cannot open file for writing", ERROR_PATH_NOT_FOUND}),
+    [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 // Opens the file as another program would that reads it and lets no one
-// delete or rename it meanwhile.
+// write, delete or rename it meanwhile.
 HANDLE Hold(const std::string& path)
 {
     return CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -110,10 +181,57 @@ TEST(WriteSettingsFile, GivesUpOnAProgramHoldingTheFileForLong)
     const HANDLE held = Hold(path);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-    const std::string error = SaveError(path);
+    const SaveReport report = Save(path);
     CloseHandle(held);
-    EXPECT_EQ(error, "cannot open file for writing");
+    EXPECT_EQ(report.message, "cannot open file for writing");
+    EXPECT_EQ(report.error, static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadBytes(path), OldContent);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+}
+
+// Another process with the file open for reading and writing but not
+// for deleting (an editor, the engine): the file cannot be replaced, it
+// is written in place.
+TEST(WriteSettingsFile, WritesInPlaceWhileAnotherProgramHoldsTheFile)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE fromChild = nullptr, childOut = nullptr, childIn = nullptr, toChild = nullptr;
+    ASSERT_TRUE(CreatePipe(&fromChild, &childOut, &inherit, 0));
+    ASSERT_TRUE(CreatePipe(&childIn, &toChild, &inherit, 0));
+    SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    startup.hStdOutput = childOut;
+    startup.hStdError = childOut;
+    std::wstring command = L"\"" + Wide(SKARVANE_HOLD_FILE) + L"\" \"" + Wide(path) + L"\"";
+    PROCESS_INFORMATION holder{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &holder));
+    CloseHandle(childOut);
+    CloseHandle(childIn);
+    char said[16] = {};
+    DWORD got = 0;
+    // Returns once the holder has the file (or has ended).
+    ReadFile(fromChild, said, sizeof said - 1, &got, nullptr);
+    ASSERT_EQ(std::string(said, 4), "held");
+
+    const SaveReport report = Save(path);
+    const std::string content = ReadBytes(path);
+    CloseHandle(toChild); // the holder lets go
+    WaitForSingleObject(holder.hProcess, 30000);
+    CloseHandle(holder.hProcess);
+    CloseHandle(holder.hThread);
+    CloseHandle(fromChild);
+
+    EXPECT_EQ(report.message, "");
+    EXPECT_EQ(content, NewContent);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
 }
 

@@ -1,0 +1,227 @@
+// Save in the real program where it cannot write: the user is told, the
+// window stays, and Save works once the cause is gone. The program runs
+// on an X display of its own, so the test's clicks reach only it.
+// GoogleTest before Xlib, whose None is a macro.
+#include <gtest/gtest.h>
+
+#include "ProgramDriver.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace program_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// An Xvfb for this test alone, stopped with it.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int number[2];
+        if (pipe(number) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(number[0]);
+            // Its complaints about displays in use while it finds a free one.
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string fd = std::to_string(number[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "1280x1024x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(number[1]);
+        std::string text;
+        pollfd wait{number[0], POLLIN, 0};
+        while (m_pid > 0 && text.find('\n') == std::string::npos &&
+               poll(&wait, 1, 30'000) == 1) {
+            char buffer[16];
+            const ssize_t n = read(number[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(number[0]);
+        if (text.find('\n') != std::string::npos)
+            m_name = ":" + text.substr(0, text.find('\n'));
+    }
+    ~PrivateDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+const char* const Title = "Skarvane Configurator";
+const std::string OldSettings = "Video\n{\n    AnisoFiltration 4\n}\nForeign 1\n";
+
+class SaveInTheProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (m_screen.Name().empty())
+            GTEST_SKIP() << "cannot start an Xvfb of the test's own";
+        XSetErrorHandler(IgnoreXError);
+        display = XOpenDisplay(m_screen.Name().c_str());
+        ASSERT_NE(display, nullptr);
+        int event, error, major, minor;
+        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+            GTEST_SKIP() << "the X server cannot take the test's clicks (no XTEST)";
+        char pattern[] = "/tmp/skarvane-save-XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    void TearDown() override
+    {
+        if (program.pid > 0) {
+            kill(program.pid, SIGKILL);
+            waitpid(program.pid, nullptr, 0);
+            close(program.output);
+        }
+        if (display)
+            XCloseDisplay(display);
+        if (!folder.empty())
+            std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    std::string settings() const { return folder + "/SkarvaneEngine.info"; }
+
+    Window StartAndWait(bool unprivileged)
+    {
+        program = Start({}, folder, {m_screen.Name(), unprivileged});
+        return WaitForWindow(display, program.pid, Title, 30s);
+    }
+
+    // The left button, where the window shows Save (its lower left).
+    void ClickSave(Window window)
+    {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 50, 605, &x, &y,
+                              &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, 50);
+        XTestFakeButtonEvent(display, 1, False, 50);
+        XFlush(display);
+    }
+
+    // The program's message box: its second window of that title.
+    Window WaitForMessage(Window main, std::chrono::seconds bound)
+    {
+        const auto deadline = Clock::now() + bound;
+        while (Clock::now() < deadline) {
+            for (Window window : WindowsOf(display, program.pid, Title))
+                if (window != main)
+                    return window;
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
+    }
+
+    bool Shown(Window window)
+    {
+        for (Window shown : WindowsOf(display, program.pid, Title))
+            if (shown == window)
+                return true;
+        return false;
+    }
+
+    void WaitUntilGone(Window window)
+    {
+        const auto deadline = Clock::now() + 20s;
+        while (Shown(window) && Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+    }
+
+    Display* display = nullptr;
+    std::string folder;
+    Started program;
+
+private:
+    PrivateDisplay m_screen;
+};
+
+} // namespace
+
+// As an ordinary user (root would write the file anyway).
+TEST_F(SaveInTheProgram, ReadOnlyFileIsToldAndSaveWorksOnceItIsWritable)
+{
+    std::ofstream(settings()) << OldSettings;
+    chmod(settings().c_str(), 0444);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(settings().c_str(), 65534, 65534), 0);
+    }
+    const Window window = StartAndWait(true);
+    ASSERT_NE(window, 0u) << "no window appeared";
+
+    ClickSave(window);
+    const Window message = WaitForMessage(window, 20s);
+    ASSERT_NE(message, 0u) << "no message appeared";
+    EXPECT_TRUE(Shown(window));
+    EXPECT_EQ(ReadFile(settings()), OldSettings);
+
+    chmod(settings().c_str(), 0644);
+    RequestClose(display, message);
+    WaitUntilGone(message);
+    ClickSave(window);
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 20s), 0) << output;
+    program = {};
+    const std::string saved = ReadFile(settings());
+    EXPECT_NE(saved.find("Foreign 1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ShowCursor false"), std::string::npos) << saved;
+}
+
+// A FIFO with no writer would block whoever opens it for reading, and one
+// with no reader whoever opens it for writing.
+TEST_F(SaveInTheProgram, FifoInTheFilesPlaceNeitherBlocksNorIsReplaced)
+{
+    ASSERT_EQ(mkfifo(settings().c_str(), 0666), 0);
+    // Generous for a machine under load; a blocked start never shows it.
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared: the program blocked on the FIFO";
+
+    ClickSave(window);
+    const Window message = WaitForMessage(window, 20s);
+    ASSERT_NE(message, 0u) << "no message appeared: Save blocked on the FIFO";
+    struct stat status {};
+    ASSERT_EQ(lstat(settings().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    RequestClose(display, message);
+    WaitUntilGone(message);
+    RequestClose(display, window);
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 20s), 0) << output;
+    program = {};
+}
