@@ -16,6 +16,7 @@ const char* const CompactCss = R"css(
 .skarvane-compact checkbutton { padding: 0; }
 .skarvane-compact check { min-width: 14px; min-height: 14px; margin: 0 0 0 4px; }
 .skarvane-compact scale { padding: 6px 8px; min-height: 0; }
+.skarvane-compact scale slider { min-width: 16px; min-height: 16px; margin: -8px; }
 .skarvane-compact scale value { margin: 0; color: inherit; }
 )css";
 
