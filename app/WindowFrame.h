@@ -12,3 +12,7 @@ double TextScale();
 // shadow around them) hold this size, and keeps maximize from changing
 // it. Called before the window is first shown.
 void HoldVisibleFrameSize(wxTopLevelWindow& window, const wxSize& size);
+
+// The window's size as the user sees it: frame and title bar, without the
+// invisible shadow some desktops draw around them.
+wxSize VisibleFrameSize(const wxTopLevelWindow& window);

@@ -4,7 +4,7 @@
 xvfb_pid=
 if [[ -z "${DISPLAY:-}" ]]; then
     display_number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_number_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$display_number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
     for _ in $(seq 150); do [[ -s "$display_number_file" ]] && break; sleep 0.1; done

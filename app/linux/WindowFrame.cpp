@@ -36,8 +36,11 @@ GtkWidget* TitleBar(GtkWidget* window)
 }
 
 // A window whose size is fixed has nothing to maximize: the window manager
-// gets no maximize function, and a title bar that GTK draws itself no
-// maximize button.
+// gets no maximize function, and a title bar that GTK draws itself (on
+// Wayland) no maximize button, and its double and right clicks, which
+// would maximize or offer to, do nothing. (A compositor may still be told
+// to maximize a client-drawn window; weston then ends the connection of a
+// client that keeps its size, so nothing of this program may ask it.)
 void DropMaximize(GtkWidget* widget, gpointer)
 {
     if (GdkWindow* window = gtk_widget_get_window(widget)) {
@@ -55,6 +58,8 @@ void DropMaximize(GtkWidget* widget, gpointer)
             }
         }
         gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(titleBar), kept.c_str());
+        g_object_set(gtk_widget_get_settings(widget), "gtk-titlebar-double-click", "none",
+                     "gtk-titlebar-right-click", "none", nullptr);
     }
 }
 
@@ -114,4 +119,12 @@ void HoldVisibleFrameSize(wxTopLevelWindow& window, const wxSize& size)
     g_signal_connect_after(widget, "map", G_CALLBACK(DropMaximize), nullptr);
     g_signal_connect_data(widget, "size-allocate", G_CALLBACK(OnAllocated),
                           new Held{&window, size, wxSize(0, 0)}, Release, G_CONNECT_AFTER);
+}
+
+wxSize VisibleFrameSize(const wxTopLevelWindow& window)
+{
+    GtkWidget* widget = window.GetHandle();
+    if (!widget || !GTK_IS_WINDOW(widget))
+        return window.GetSize();
+    return window.GetSize() - InvisibleMargins(widget);
 }
