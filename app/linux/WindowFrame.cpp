@@ -105,6 +105,20 @@ void OnAllocated(GtkWidget* widget, GdkRectangle*, gpointer data)
 
 void Release(gpointer data, GClosure*) { delete static_cast<Held*>(data); }
 
+// A window manager may place a new window where it likes (openbox puts it
+// in the top-left corner); once it is on screen, it is moved where the
+// program put it, the frame's corner at that point. Only the first time:
+// later the user may have moved it.
+gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer data)
+{
+    const wxPoint position = *static_cast<const wxPoint*>(data);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnMapped), data);
+    gtk_window_move(GTK_WINDOW(widget), position.x, position.y);
+    return FALSE;
+}
+
+void ReleasePoint(gpointer data, GClosure*) { delete static_cast<wxPoint*>(data); }
+
 } // namespace
 
 void HoldVisibleFrameSize(wxTopLevelWindow& window, const wxSize& size)
@@ -116,6 +130,8 @@ void HoldVisibleFrameSize(wxTopLevelWindow& window, const wxSize& size)
     // when the window is realized.
     if (gtk_widget_get_mapped(widget))
         DropMaximize(widget, nullptr);
+    g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMapped),
+                          new wxPoint(window.GetPosition()), ReleasePoint, GConnectFlags(0));
     g_signal_connect_after(widget, "map", G_CALLBACK(DropMaximize), nullptr);
     g_signal_connect_data(widget, "size-allocate", G_CALLBACK(OnAllocated),
                           new Held{&window, size, wxSize(0, 0)}, Release, G_CONNECT_AFTER);

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <csignal>
@@ -27,7 +28,8 @@ struct Started {
     int output = -1; // the program's stdout and stderr together
 };
 
-Started Start(const std::vector<std::string>& arguments, const std::string& folder)
+Started Start(const std::vector<std::string>& arguments, const std::string& folder,
+              const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -40,6 +42,8 @@ Started Start(const std::vector<std::string>& arguments, const std::string& fold
         close(pipeEnds[1]);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(SKARVANE_PROGRAM));
         for (const std::string& argument : arguments)
@@ -113,19 +117,27 @@ long WindowPid(Display* display, Window window)
 }
 
 // A mapped window of this process with this title. Other tests may show
-// windows of the same title on the same display at the same time.
-Window FindWindowOf(Display* display, pid_t pid, const std::string& title)
+// windows of the same title on the same display at the same time. A window
+// manager puts each window into a frame window of its own.
+Window FindWindowOf(Display* display, pid_t pid, const std::string& title, Window under = 0,
+                    int depth = 0)
 {
+    if (!under)
+        under = DefaultRootWindow(display);
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    if (XQueryTree(display, under, &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && WindowName(display, children[i]) == title &&
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            if (WindowName(display, children[i]) == title &&
                 WindowPid(display, children[i]) == pid)
                 found = children[i];
+            else if (depth < 2)
+                found = FindWindowOf(display, pid, title, children[i], depth + 1);
         }
         XFree(children);
     }
@@ -142,6 +154,64 @@ Window WaitForWindow(Display* display, pid_t pid, const std::string& title,
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;
+}
+
+std::vector<long> CardinalProperty(Display* display, Window window, const char* name,
+                                   Atom type = XA_CARDINAL)
+{
+    std::vector<long> values;
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None)
+        return values;
+    Atom actual;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 1024, False, type, &actual, &format,
+                           &items, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + items);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
+// The frame a window manager puts around the window, title bar included,
+// in root coordinates; the window alone without one.
+XRectangle FrameOf(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    std::vector<long> extents = CardinalProperty(display, window, "_NET_FRAME_EXTENTS");
+    extents.resize(4, 0); // left, right, top, bottom
+    return XRectangle{static_cast<short>(x - extents[0]), static_cast<short>(y - extents[2]),
+                      static_cast<unsigned short>(attributes.width + extents[0] + extents[1]),
+                      static_cast<unsigned short>(attributes.height + extents[2] + extents[3])};
+}
+
+bool HasWindowManager(Display* display)
+{
+    return !CardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
+                             XA_WINDOW)
+                .empty();
+}
+
+// A real click through the X server, as a user's mouse makes it.
+void ClickAt(Display* display, int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
 }
 
 // Windows of other programs may vanish between listing and looking at
@@ -266,4 +336,70 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
         EXPECT_NE(output.find(c.printed), std::string::npos) << output;
         EXPECT_EQ(shown, 0u);
     }
+}
+
+// Under a window manager (the test command runs this under openbox): the
+// frame, title bar and borders included, is the window's 300 x 625, centred
+// on the display, and offers no maximize.
+TEST_F(ProgramTest, FrameWithItsTitleBarIsFixedAndCentred)
+{
+    if (!HasWindowManager(display))
+        GTEST_SKIP() << "no window manager on this display (the test command runs this under "
+                        "tests/desktops/with-openbox)";
+    Started program = Start({}, folder);
+    const Window window =
+        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(20));
+    ASSERT_NE(window, 0u) << "no window appeared";
+    // Let the window manager frame it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const XRectangle frame = FrameOf(display, window);
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    EXPECT_EQ(frame.width, 300);
+    EXPECT_EQ(frame.height, 625);
+    EXPECT_EQ(frame.x, (WidthOfScreen(screen) - 300) / 2);
+    EXPECT_EQ(frame.y, (HeightOfScreen(screen) - 625) / 2);
+    XWindowAttributes content{};
+    XGetWindowAttributes(display, window, &content);
+    EXPECT_LT(content.height, 625) << "the frame has no title bar";
+
+    const Atom maximizeH = XInternAtom(display, "_NET_WM_ACTION_MAXIMIZE_HORZ", False);
+    const Atom maximizeV = XInternAtom(display, "_NET_WM_ACTION_MAXIMIZE_VERT", False);
+    for (long action : CardinalProperty(display, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+        EXPECT_NE(static_cast<Atom>(action), maximizeH);
+        EXPECT_NE(static_cast<Atom>(action), maximizeV);
+    }
+    kill(program.pid, SIGTERM);
+    std::string output;
+    Finish(program, output, std::chrono::seconds(10));
+}
+
+// At twice the standard text size the window grows to 600 wide and as tall
+// as the display lets it; Save is still there to click, and works.
+TEST_F(ProgramTest, LargeTextKeepsSaveReachable)
+{
+    Started program = Start({}, folder, {{"GDK_DPI_SCALE", "2"}});
+    const Window window =
+        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(20));
+    ASSERT_NE(window, 0u) << "no window appeared";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const XRectangle frame = FrameOf(display, window);
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    EXPECT_EQ(frame.width, 600);
+    EXPECT_LE(frame.height, HeightOfScreen(screen));
+    EXPECT_GE(frame.height, std::min(1250, HeightOfScreen(screen) - 100));
+    EXPECT_GE(frame.y, 0);
+
+    // Save: the first of the three buttons along the window's bottom edge.
+    XWindowAttributes content{};
+    XGetWindowAttributes(display, window, &content);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    ClickAt(display, x + content.width / 6, y + content.height - 20);
+
+    std::string output;
+    EXPECT_EQ(Finish(program, output, std::chrono::seconds(10)), 0) << output;
+    EXPECT_TRUE(FileExists("SkarvaneEngine.info"));
 }
