@@ -3,6 +3,7 @@
 #include "app/PrimaryDisplay.h"
 #include "app/WindowFrame.h"
 
+#include <wx/scrolwin.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -40,10 +41,21 @@ wxPoint GrownWindowPosition(const wxSize& display, const wxRect& workArea, const
     return position;
 }
 
+// A window that stopped short of its grown size lets its content scroll.
+void ScrollContent(wxTopLevelWindow& window)
+{
+    for (wxWindow* child : window.GetChildren())
+        if (auto* content = wxDynamicCast(child, wxScrolledWindow))
+            content->SetScrollRate(0, 10);
+}
+
 void ShowCentredFixed(wxTopLevelWindow& window, const wxSize& standard)
 {
     const wxRect workArea = PrimaryWorkArea();
-    const wxSize size = ScaledWindowSize(standard, TextScale(), workArea.GetSize());
+    const double scale = TextScale();
+    const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
+    if (size != ScaledWindowSize(standard, scale, wxSize(1000000, 1000000)))
+        ScrollContent(window);
     const wxPoint position = size == standard
                                  ? CentredPosition(PrimaryDisplaySize(), size)
                                  : GrownWindowPosition(PrimaryDisplaySize(), workArea, size);

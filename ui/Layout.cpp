@@ -73,11 +73,12 @@ wxBoxSizer* NewAxisRow(wxWindow* parent, const char* text, wxStaticText*& label,
 void MyFrame::CreateControls()
 {
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    // The panel scrolls only when the window, grown for a large text
-    // scale, had to stop at the screen's edge and cannot show it all.
+    // The panel can scroll, for a window grown for a large text scale that
+    // had to stop at the work area's edge; the window's placement turns the
+    // scrolling on then (it is off otherwise).
     auto* scrolled = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxBORDER_STATIC | wxVSCROLL);
-    scrolled->SetScrollRate(0, 10);
+    scrolled->SetScrollRate(0, 0);
     m_panel = scrolled;
     m_panel->SetForegroundColour(Panel);
     m_panel->SetBackgroundColour(Panel);
