@@ -3,6 +3,10 @@
 
 #include "ui/ReadableColour.h"
 
+#include <wx/settings.h>
+
+#include <cstdlib>
+
 TEST(ContrastRatio, FollowsTheRelativeLuminanceOfBothColours)
 {
     struct Case {
@@ -59,5 +63,35 @@ TEST_F(WindowTest, EveryTextOnThePanelReadsWell)
             << " (alpha " << int(text.colour.Alpha()) << ")";
         // Translucent text is fainter than its colour says.
         EXPECT_EQ(text.colour.Alpha(), 255) << text.what;
+    }
+}
+
+// The described system colours stay wherever they read well on the white
+// panel. The runs in a dark or high-contrast theme say so
+// (SKARVANE_TEST_LIGHT_TEXT), and there the system's text must really be
+// light, or the run would prove nothing.
+TEST_F(WindowTest, SystemColoursAreKeptWhereTheyReadWell)
+{
+    FrameInspector w = Open();
+    const wxColour panel(255, 255, 255);
+    const wxColour buttonText = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    const wxColour captionText = wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT);
+    if (std::getenv("SKARVANE_TEST_LIGHT_TEXT")) {
+        EXPECT_LT(ContrastRatio(buttonText, panel), ReadableContrast)
+            << "the theme did not take effect: " << buttonText.GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    struct Control {
+        wxWindow& control;
+        wxColour system;
+    };
+    for (const Control& c : {Control{w.screenModeLabel(), buttonText},
+                             Control{w.fullScreen(), buttonText}, Control{w.vsync(), captionText},
+                             Control{w.aniso(), buttonText}, Control{w.mouseXLabel(), captionText}}) {
+        const wxColour shown = c.control.GetForegroundColour();
+        if (ContrastRatio(c.system, panel) >= ReadableContrast && c.system.Alpha() == 255) {
+            EXPECT_EQ(shown, c.system) << c.control.GetLabel();
+        } else {
+            EXPECT_GE(ContrastRatio(shown, panel), ReadableContrast) << c.control.GetLabel();
+        }
     }
 }
