@@ -83,9 +83,11 @@ TEST_F(WindowTest, ContentAreaHoldsEveryControlAtItsNaturalSize)
     // the track and reports a rectangle that is not what it draws.
     const bool labelsApart = wxPlatformInfo::Get().GetOperatingSystemId() & wxOS_WINDOWS;
     for (wxWindow* child : w.panel().GetChildren()) {
+        if (labelsApart && child == &w.aniso())
+            continue;
         const wxString what =
             wxString(child->GetClassInfo()->GetClassName()) + " \"" + child->GetLabel() + "\"";
-        if (!scrolls && !(labelsApart && child == &w.aniso())) {
+        if (!scrolls) {
             EXPECT_TRUE(area.Contains(child->GetRect()))
                 << what << " at " << Describe(child->GetRect()) << " outside "
                 << Describe(area);
