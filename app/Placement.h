@@ -9,6 +9,16 @@ class wxTopLevelWindow;
 // sticks out a pixel more at the bottom than at the top.
 wxPoint CentredPosition(const wxSize& display, const wxSize& window);
 
-// Centres the window on the primary display at this size, holds it at
-// that size and shows it.
-void ShowCentredFixed(wxTopLevelWindow& window, const wxSize& size);
+// The window's fixed size for the user's text scale (1 = 96 dpi): the
+// standard size grown in proportion, as a high-DPI desktop enlarges a
+// program, but no further than the work area, where the window's content
+// scrolls instead. It is never smaller than the standard size.
+wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& workArea);
+
+// Where a grown window goes: centred on the display as usual, moved into
+// the work area when that would leave part of it outside.
+wxPoint GrownWindowPosition(const wxSize& display, const wxRect& workArea, const wxSize& window);
+
+// Centres the window on the primary display at its standard size grown
+// for the text scale, holds it at that size and shows it.
+void ShowCentredFixed(wxTopLevelWindow& window, const wxSize& standard);

@@ -2,8 +2,9 @@
 # Installs the Debian packages the project needs, only those missing.
 #   setup-deps.sh          what building and running the Linux program needs
 #   setup-deps.sh --tests  also what the whole test suite needs (Xvfb, Xorg
-#                          with the dummy video driver, the Windows cross
-#                          compiler and Wine, clang for fuzzing)
+#                          with the dummy video driver, a window manager and
+#                          a Wayland compositor, the Windows cross compiler
+#                          and Wine, clang for fuzzing)
 set -euo pipefail
 
 packages=(
@@ -15,8 +16,8 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
-        xvfb xauth x11-xserver-utils imagemagick libxtst-dev locales
-        xserver-xorg-core xserver-xorg-video-dummy
+        xvfb xauth x11-xserver-utils x11-utils xdotool libxtst-dev imagemagick locales
+        xserver-xorg-core xserver-xorg-video-dummy openbox weston
         g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
         clang libclang-rt-14-dev
     )

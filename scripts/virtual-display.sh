@@ -1,5 +1,6 @@
 # Sourced by the test scripts: gives them an X display (a virtual one,
-# Xvfb, when DISPLAY is not set), stopped when the script exits. Sets
+# Xvfb of SKARVANE_SCREEN or 1920x1080 pixels, when DISPLAY is not set),
+# stopped when the script exits. Sets
 # xvfb_pid (empty when a display was already there).
 #
 # -noreset: by default an X server resets itself whenever its last client
@@ -10,7 +11,7 @@
 xvfb_pid=
 if [[ -z "${DISPLAY:-}" ]]; then
     display_number_file=$(mktemp)
-    Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp \
+    Xvfb -displayfd 3 -noreset -screen 0 "${SKARVANE_SCREEN:-1920x1080}x24" -nolisten tcp \
         3>"$display_number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT

@@ -4,12 +4,14 @@
 #include "caps/ScreenModes.h"
 #include "res/Artwork.h"
 #include "res/Texts.h"
+#include "ui/ReadableColour.h"
 #include "ui/UiText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -18,8 +20,15 @@
 
 namespace {
 
-wxColour ButtonText() { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT); }
-wxColour CaptionText() { return wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT); }
+const wxColour Panel(255, 255, 255);
+
+// The system's text colours, unless a theme made for dark backgrounds
+// (a dark or high-contrast one) would make them vanish on the white panel.
+wxColour ButtonText() { return ReadableOn(Panel, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)); }
+wxColour CaptionText()
+{
+    return ReadableOn(Panel, wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT));
+}
 
 wxStaticText* NewLabel(wxWindow* parent, const char* text, const wxColour& colour)
 {
@@ -64,9 +73,15 @@ wxBoxSizer* NewAxisRow(wxWindow* parent, const char* text, wxStaticText*& label,
 void MyFrame::CreateControls()
 {
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC);
-    m_panel->SetForegroundColour(wxColour(255, 255, 255));
-    m_panel->SetBackgroundColour(wxColour(255, 255, 255));
+    // The panel can scroll, for a window grown for a large text scale that
+    // had to stop at the work area's edge; the window's placement turns the
+    // scrolling on then (it is off otherwise).
+    auto* scrolled = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxBORDER_STATIC | wxVSCROLL);
+    scrolled->SetScrollRate(0, 0);
+    m_panel = scrolled;
+    m_panel->SetForegroundColour(Panel);
+    m_panel->SetBackgroundColour(Panel);
 
     auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
     auto* mainColumn = new wxBoxSizer(wxVERTICAL);

@@ -19,8 +19,13 @@ MyFrame::MyFrame(const wxString& title)
     CreateControls();
     LoadSettingsIntoControls();
     ConnectHandlers();
+    ConnectShortcuts();
 }
 
 // The controls and sizers belong to the toolkit's window tree, which
 // destroys them with the frame.
-MyFrame::~MyFrame() { DisconnectHandlers(); }
+MyFrame::~MyFrame()
+{
+    DisconnectHandlers();
+    DisconnectShortcuts();
+}

@@ -51,6 +51,11 @@ private:
     std::vector<Connection> Connections() const;
     void ConnectHandlers();
     void DisconnectHandlers();
+    void ConnectShortcuts();
+    void DisconnectShortcuts();
+    void OnCharHook(wxKeyEvent& event);
+    void OnCheckPressed(wxMouseEvent& event);
+    void OnCheckReleased(wxMouseEvent& event);
     EngineSettings SettingsFromControls() const;
 
     wxPanel* m_panel = nullptr;
@@ -74,4 +79,8 @@ private:
     wxStaticText* m_anisoLabel = nullptr;
     wxStaticText* m_mouseXLabel = nullptr;
     wxStaticText* m_mouseYLabel = nullptr;
+
+    // A click on a check box's text: the box and its state when pressed.
+    wxCheckBox* m_pressedCheck = nullptr;
+    bool m_pressedCheckValue = false;
 };

@@ -3,3 +3,5 @@
 #include <wx/display.h>
 
 wxSize PrimaryDisplaySize() { return wxDisplay().GetGeometry().GetSize(); }
+
+wxRect PrimaryWorkArea() { return wxDisplay().GetClientArea(); }

@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +32,8 @@ Started Start(const std::vector<std::string>& arguments, const std::string& fold
             _exit(127);
         if (!options.display.empty())
             setenv("DISPLAY", options.display.c_str(), 1);
+        for (const auto& [name, value] : options.environment)
+            setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> command;
         if (options.unprivileged && geteuid() == 0) {
             // nobody has no home and no session of root's to use.
@@ -115,21 +118,34 @@ long WindowPid(Display* display, Window window)
 
 } // namespace
 
-std::vector<Window> WindowsOf(Display* display, pid_t pid, const std::string& title)
+namespace {
+
+void CollectWindowsOf(Display* display, pid_t pid, const std::string& title, Window under,
+                      int depth, std::vector<Window>& found)
 {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && WindowName(display, children[i]) == title &&
-                WindowPid(display, children[i]) == pid)
-                found.push_back(children[i]);
-        }
-        XFree(children);
+    if (!XQueryTree(display, under, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (WindowName(display, children[i]) == title && WindowPid(display, children[i]) == pid)
+            found.push_back(children[i]);
+        else if (depth < 2)
+            CollectWindowsOf(display, pid, title, children[i], depth + 1, found);
     }
+    XFree(children);
+}
+
+} // namespace
+
+std::vector<Window> WindowsOf(Display* display, pid_t pid, const std::string& title)
+{
+    std::vector<Window> found;
+    CollectWindowsOf(display, pid, title, DefaultRootWindow(display), 0, found);
     return found;
 }
 
@@ -164,6 +180,60 @@ void RequestClose(Display* display, Window window)
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &close);
     XFlush(display);
+}
+
+void ClickAt(Display* display, int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+std::vector<long> CardinalProperty(Display* display, Window window, const char* name, Atom type)
+{
+    std::vector<long> values;
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None)
+        return values;
+    Atom actual;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 1024, False, type, &actual, &format,
+                           &items, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + items);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
+XRectangle FrameOf(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    std::vector<long> extents = CardinalProperty(display, window, "_NET_FRAME_EXTENTS");
+    extents.resize(4, 0); // left, right, top, bottom
+    return XRectangle{static_cast<short>(x - extents[0]), static_cast<short>(y - extents[2]),
+                      static_cast<unsigned short>(attributes.width + extents[0] + extents[1]),
+                      static_cast<unsigned short>(attributes.height + extents[2] + extents[3])};
+}
+
+bool HasWindowManager(Display* display)
+{
+    return !CardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
+                             XA_WINDOW)
+                .empty();
 }
 
 } // namespace program_test

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace program_test {
@@ -21,6 +22,7 @@ struct Started {
 struct StartOptions {
     std::string display;       // DISPLAY for the program; empty: ours
     bool unprivileged = false; // as nobody when we are root (setpriv)
+    std::vector<std::pair<std::string, std::string>> environment; // set for the program
 };
 
 // Starts the program in the folder.
@@ -33,6 +35,7 @@ int Finish(const Started& started, std::string& output, std::chrono::seconds bou
 
 // Mapped top-level windows of this process with this title. Other tests
 // may show windows of the same title on the same display at the same time.
+// A window manager puts each window into a frame window of its own.
 std::vector<Window> WindowsOf(Display* display, pid_t pid, const std::string& title);
 Window FindWindowOf(Display* display, pid_t pid, const std::string& title);
 Window WaitForWindow(Display* display, pid_t pid, const std::string& title,
@@ -44,5 +47,18 @@ int IgnoreXError(Display*, XErrorEvent*);
 
 // Asks a window to close, as its close box does.
 void RequestClose(Display* display, Window window);
+
+// A real click through the X server (XTest), as a user's mouse makes it.
+void ClickAt(Display* display, int x, int y);
+
+// A window property of 32-bit items; empty when the window has none.
+std::vector<long> CardinalProperty(Display* display, Window window, const char* name,
+                                   Atom type = 6 /* XA_CARDINAL */);
+
+// The frame a window manager puts around the window, title bar included,
+// in root coordinates; the window alone without one.
+XRectangle FrameOf(Display* display, Window window);
+
+bool HasWindowManager(Display* display);
 
 } // namespace program_test

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,72 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
     }
 }
 
+// Under a window manager (the test command runs this under openbox): the
+// frame, title bar and borders included, is the window's 300 x 625, centred
+// on the display, and offers no maximize.
+TEST_F(ProgramTest, FrameWithItsTitleBarIsFixedAndCentred)
+{
+    if (!HasWindowManager(display))
+        GTEST_SKIP() << "no window manager on this display (the test command runs this under "
+                        "tests/desktops/with-openbox)";
+    Started program = Start({}, folder);
+    const Window window =
+        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
+    ASSERT_NE(window, 0u) << "no window appeared";
+    // Let the window manager frame it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const XRectangle frame = FrameOf(display, window);
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    EXPECT_EQ(frame.width, 300);
+    EXPECT_EQ(frame.height, 625);
+    EXPECT_EQ(frame.x, (WidthOfScreen(screen) - 300) / 2);
+    EXPECT_EQ(frame.y, (HeightOfScreen(screen) - 625) / 2);
+    XWindowAttributes content{};
+    XGetWindowAttributes(display, window, &content);
+    EXPECT_LT(content.height, 625) << "the frame has no title bar";
+
+    const Atom maximizeH = XInternAtom(display, "_NET_WM_ACTION_MAXIMIZE_HORZ", False);
+    const Atom maximizeV = XInternAtom(display, "_NET_WM_ACTION_MAXIMIZE_VERT", False);
+    for (long action : CardinalProperty(display, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+        EXPECT_NE(static_cast<Atom>(action), maximizeH);
+        EXPECT_NE(static_cast<Atom>(action), maximizeV);
+    }
+    kill(program.pid, SIGTERM);
+    std::string output;
+    Finish(program, output, std::chrono::seconds(60));
+}
+
+// At twice the standard text size the window grows to 600 wide and as tall
+// as the display lets it; Save is still there to click, and works.
+TEST_F(ProgramTest, LargeTextKeepsSaveReachable)
+{
+    Started program = Start({}, folder, {{}, false, {{"GDK_DPI_SCALE", "2"}}});
+    const Window window =
+        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
+    ASSERT_NE(window, 0u) << "no window appeared";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const XRectangle frame = FrameOf(display, window);
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    EXPECT_EQ(frame.width, 600);
+    EXPECT_LE(frame.height, HeightOfScreen(screen));
+    EXPECT_GE(frame.height, std::min(1250, HeightOfScreen(screen) - 100));
+    EXPECT_GE(frame.y, 0);
+
+    // Save: the first of the three buttons along the window's bottom edge.
+    XWindowAttributes content{};
+    XGetWindowAttributes(display, window, &content);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    ClickAt(display, x + content.width / 6, y + content.height - 20);
+
+    std::string output;
+    EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
+    EXPECT_TRUE(FileExists("SkarvaneEngine.info"));
+}
+
 namespace {
 
 // The program on a real X server with a real monitor's list of modes, Xorg
@@ -185,7 +252,7 @@ protected:
     // returns the screen mode the settings file holds afterwards.
     std::pair<int, int> SavedScreenMode()
     {
-        Started program = Start({}, folder, {xorg});
+        Started program = Start({}, folder, {xorg, false, {}});
         const Window window =
             WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(30));
         std::string output;

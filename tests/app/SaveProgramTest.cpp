@@ -117,7 +117,7 @@ protected:
 
     Window StartAndWait(bool unprivileged)
     {
-        program = Start({}, folder, {m_screen.Name(), unprivileged});
+        program = Start({}, folder, {m_screen.Name(), unprivileged, {}});
         return WaitForWindow(display, program.pid, Title, 30s);
     }
 

@@ -4,7 +4,6 @@
 #include "ui/UiText.h"
 
 #include <wx/app.h>
-#include <wx/platinfo.h>
 #include <wx/settings.h>
 
 namespace {
@@ -107,35 +106,10 @@ TEST_F(WindowTest, EmptyCataloguesLeaveEmptyChoices)
     EXPECT_EQ(w.msaa().GetSelection(), wxNOT_FOUND);
 }
 
-// The window is fixed at 300 x 625; everything must be visible in it.
-TEST_F(WindowTest, EveryControlLiesInsideTheFixedWindow)
-{
-    FrameInspector w = Open();
-    EXPECT_EQ(w.f.GetSize(), wxSize(MyFrame::Width, MyFrame::Height));
-    const wxRect client(w.f.ClientToScreen(wxPoint(0, 0)), w.f.GetClientSize());
-    // wxMSW draws a labelled slider's numbers as separate windows around
-    // the track and reports a rectangle that is not what it draws.
-    const bool labelsApart = wxPlatformInfo::Get().GetOperatingSystemId() & wxOS_WINDOWS;
-    for (wxWindow* child : w.panel().GetChildren()) {
-        if (labelsApart && child == &w.aniso())
-            continue;
-        const wxRect rect = ScreenRect(*child);
-        EXPECT_TRUE(client.Contains(rect))
-            << child->GetClassInfo()->GetClassName() << " \"" << child->GetLabel()
-            << "\" at " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height
-            << " outside the client area " << client.x << "," << client.y << " "
-            << client.width << "x" << client.height;
-        // And no control is squeezed below what it needs.
-        EXPECT_GE(child->GetSize().GetWidth(), child->GetBestSize().GetWidth() * 9 / 10)
-            << child->GetLabel();
-        EXPECT_GE(child->GetSize().GetHeight(), child->GetBestSize().GetHeight())
-            << child->GetLabel();
-    }
-}
-
 TEST_F(WindowTest, ButtonsShareTheColumnAtTheBottomEdge)
 {
     FrameInspector w = Open();
+    Settle();
     const wxRect save = ScreenRect(w.save());
     const wxRect reset = ScreenRect(w.reset());
     const wxRect cancel = ScreenRect(w.cancel());
@@ -151,16 +125,4 @@ TEST_F(WindowTest, ButtonsShareTheColumnAtTheBottomEdge)
     EXPECT_NEAR(save.GetLeft() - 5, panel.GetLeft(), 1);
     EXPECT_NEAR(cancel.GetRight() + 5, panel.GetRight(), 1);
     EXPECT_NEAR(save.GetBottom() + 5, panel.GetBottom(), 1);
-}
-
-TEST_F(WindowTest, WindowKeepsItsSizeWhenAResizeIsAsked)
-{
-    FrameInspector w = Open();
-    for (const wxSize& asked : {wxSize(400, 700), wxSize(200, 300), wxSize(300, 800)}) {
-        w.f.SetSize(asked);
-        wxTheApp->ProcessIdle();
-        EXPECT_EQ(w.f.GetSize(), wxSize(MyFrame::Width, MyFrame::Height));
-    }
-    EXPECT_EQ(w.f.GetMinSize(), wxSize(MyFrame::Width, MyFrame::Height));
-    EXPECT_EQ(w.f.GetMaxSize(), wxSize(MyFrame::Width, MyFrame::Height));
 }

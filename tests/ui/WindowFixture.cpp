@@ -3,6 +3,10 @@
 #include "app/Placement.h"
 
 #include <wx/app.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -37,7 +41,7 @@ WindowTest::WindowTest()
 
 WindowTest::~WindowTest()
 {
-    if (m_frame && !wxTheApp->IsScheduledForDestruction(m_frame))
+    if (m_alive && !wxTheApp->IsScheduledForDestruction(m_frame))
         m_frame->Destroy();
     wxTheApp->ProcessIdle();
     fs::current_path(m_previousFolder);
@@ -72,12 +76,33 @@ bool WindowTest::SettingsExist() const
 FrameInspector WindowTest::Open()
 {
     m_frame = new MyFrame("Skarvane Configurator");
+    m_alive = m_frame;
     ShowCentredFixed(*m_frame, wxSize(MyFrame::Width, MyFrame::Height));
     wxTheApp->ProcessIdle();
     return FrameInspector(*m_frame);
 }
 
-bool WindowTest::Closed() const { return m_frame && wxTheApp->IsScheduledForDestruction(m_frame); }
+void WindowTest::Settle()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    wxSize last;
+    int same = 0;
+    while (m_alive && same < 15 && Clock::now() < deadline) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const wxSize now = m_frame->GetSize() + m_frame->GetClientSize();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+}
+
+bool WindowTest::Closed() const
+{
+    return m_frame && (!m_alive || wxTheApp->IsScheduledForDestruction(m_frame));
+}
 
 void WindowTest::DestroyClosed()
 {

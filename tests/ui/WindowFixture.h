@@ -7,6 +7,7 @@
 
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
@@ -26,8 +27,14 @@ protected:
     std::string ReadSettings() const; // with LF line ends
     bool SettingsExist() const;
 
+    // The machine's own graphics platform instead of the scripted one.
+    void UseSystemGraphics() { m_scope.reset(); }
+
     // Builds, places and shows the window as the program does.
     FrameInspector Open();
+    // Lets the desktop place and size the window: handles its events until
+    // the window's size has stayed the same for a while.
+    void Settle();
     // Whether the window has been closed (it is destroyed when idle).
     bool Closed() const;
     // Lets the toolkit destroy a closed window now rather than at the end.
@@ -47,6 +54,7 @@ private:
     std::unique_ptr<testing_support::PlatformScope> m_scope;
     std::string m_previousFolder;
     MyFrame* m_frame = nullptr;
+    wxWeakRef<MyFrame> m_alive; // null once the toolkit has destroyed the frame
 };
 
 // Answers the error box that a failed save shows, keeping its message.

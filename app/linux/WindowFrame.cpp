@@ -1,0 +1,146 @@
+#include "app/WindowFrame.h"
+
+#include <wx/toplevel.h>
+
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <string>
+
+double TextScale()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    const double dpi = screen ? gdk_screen_get_resolution(screen) : -1.0;
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+namespace {
+
+struct Held {
+    wxTopLevelWindow* window;
+    wxSize size;
+    wxSize margins; // the invisible shadow around a client-drawn frame
+};
+
+void FindTitleBar(GtkWidget* widget, gpointer found)
+{
+    if (GTK_IS_HEADER_BAR(widget))
+        *static_cast<GtkWidget**>(found) = widget;
+}
+
+GtkWidget* TitleBar(GtkWidget* window)
+{
+    GtkWidget* found = nullptr;
+    gtk_container_forall(GTK_CONTAINER(window), FindTitleBar, &found);
+    return found;
+}
+
+// A window whose size is fixed has nothing to maximize: the window manager
+// gets no maximize function, and a title bar that GTK draws itself (on
+// Wayland) no maximize button, and its double and right clicks, which
+// would maximize or offer to, do nothing. (A compositor may still be told
+// to maximize a client-drawn window; weston then ends the connection of a
+// client that keeps its size, so nothing of this program may ask it.)
+void DropMaximize(GtkWidget* widget, gpointer)
+{
+    if (GdkWindow* window = gtk_widget_get_window(widget)) {
+        gdk_window_set_functions(window, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE |
+                                                       GDK_FUNC_CLOSE));
+    }
+    if (GtkWidget* titleBar = TitleBar(widget)) {
+        const gchar* layout = gtk_header_bar_get_decoration_layout(GTK_HEADER_BAR(titleBar));
+        std::string kept = layout ? layout : "menu:minimize,close";
+        for (const char* part : {",maximize", "maximize,", "maximize"}) {
+            const std::size_t at = kept.find(part);
+            if (at != std::string::npos) {
+                kept.erase(at, std::strlen(part));
+                break;
+            }
+        }
+        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(titleBar), kept.c_str());
+        g_object_set(gtk_widget_get_settings(widget), "gtk-titlebar-double-click", "none",
+                     "gtk-titlebar-right-click", "none", nullptr);
+    }
+}
+
+// What lies around the visible frame: the window's whole allocation less
+// its title bar and content.
+wxSize InvisibleMargins(GtkWidget* widget)
+{
+    GtkAllocation whole;
+    gtk_widget_get_allocation(widget, &whole);
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(widget));
+    if (!content)
+        return wxSize(0, 0);
+    GtkAllocation visible;
+    gtk_widget_get_allocation(content, &visible);
+    if (GtkWidget* titleBar = TitleBar(widget)) {
+        if (gtk_widget_get_visible(titleBar)) {
+            GtkAllocation title;
+            gtk_widget_get_allocation(titleBar, &title);
+            gdk_rectangle_union(&visible, &title, &visible);
+        }
+    }
+    return wxSize(std::max(0, whole.width - visible.width),
+                  std::max(0, whole.height - visible.height));
+}
+
+void Resize(Held* held)
+{
+    const wxSize whole = held->size + held->margins;
+    held->window->SetSizeHints(whole, whole);
+    held->window->SetSize(whole);
+}
+
+void OnAllocated(GtkWidget* widget, GdkRectangle*, gpointer data)
+{
+    auto* held = static_cast<Held*>(data);
+    const wxSize margins = InvisibleMargins(widget);
+    if (margins == held->margins)
+        return;
+    held->margins = margins;
+    // Not while GTK is allocating.
+    held->window->CallAfter([held] { Resize(held); });
+}
+
+void Release(gpointer data, GClosure*) { delete static_cast<Held*>(data); }
+
+// A window manager may place a new window where it likes (openbox puts it
+// in the top-left corner); once it is on screen, it is moved where the
+// program put it, the frame's corner at that point. Only the first time:
+// later the user may have moved it.
+gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer data)
+{
+    const wxPoint position = *static_cast<const wxPoint*>(data);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnMapped), data);
+    gtk_window_move(GTK_WINDOW(widget), position.x, position.y);
+    return FALSE;
+}
+
+void ReleasePoint(gpointer data, GClosure*) { delete static_cast<wxPoint*>(data); }
+
+} // namespace
+
+void HoldVisibleFrameSize(wxTopLevelWindow& window, const wxSize& size)
+{
+    GtkWidget* widget = window.GetHandle();
+    if (!widget || !GTK_IS_WINDOW(widget))
+        return;
+    // On mapping: the toolkit sets its own functions and title bar buttons
+    // when the window is realized.
+    if (gtk_widget_get_mapped(widget))
+        DropMaximize(widget, nullptr);
+    g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMapped),
+                          new wxPoint(window.GetPosition()), ReleasePoint, GConnectFlags(0));
+    g_signal_connect_after(widget, "map", G_CALLBACK(DropMaximize), nullptr);
+    g_signal_connect_data(widget, "size-allocate", G_CALLBACK(OnAllocated),
+                          new Held{&window, size, wxSize(0, 0)}, Release, G_CONNECT_AFTER);
+}
+
+wxSize VisibleFrameSize(const wxTopLevelWindow& window)
+{
+    GtkWidget* widget = window.GetHandle();
+    if (!widget || !GTK_IS_WINDOW(widget))
+        return window.GetSize();
+    return window.GetSize() - InvisibleMargins(widget);
+}
