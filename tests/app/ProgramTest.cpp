@@ -1,5 +1,7 @@
 // Starts the real program and looks at it from outside, as a user's
-// desktop would: its window on the X display, its exit, its files.
+// desktop would: its window on the X display, its exit, its files. The
+// command is the launcher, which becomes the window program; the window
+// program also works when started directly, and must look the same.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -27,7 +29,18 @@ struct Started {
     int output = -1; // the program's stdout and stderr together
 };
 
-Started Start(const std::vector<std::string>& arguments, const std::string& folder)
+// The command the user runs, and the window program behind it.
+struct Program {
+    const char* what;
+    const char* path;
+};
+const Program Command{"the command", SKARVANE_PROGRAM};
+const Program WindowProgram{"the window program started directly", SKARVANE_WINDOW_PROGRAM};
+void PrintTo(const Program& program, std::ostream* out) { *out << program.what; }
+
+// Both are started with the command's name as argv[0], as from a menu.
+Started Start(const Program& program, const std::vector<std::string>& arguments,
+              const std::string& folder)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -41,11 +54,11 @@ Started Start(const std::vector<std::string>& arguments, const std::string& fold
         if (chdir(folder.c_str()) != 0)
             _exit(127);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(SKARVANE_PROGRAM));
+        argv.push_back(const_cast<char*>("SkarvaneConfigurator"));
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        execv(SKARVANE_PROGRAM, argv.data());
+        execv(program.path, argv.data());
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -180,9 +193,13 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramTest, OpensCentredFixedAndClosesWithoutWriting)
+class ProgramOpens : public ProgramTest, public testing::WithParamInterface<Program> {};
+
+// Through the command, the window is the command's own process's: the
+// launcher became the window program.
+TEST_P(ProgramOpens, CentredFixedAndClosesWithoutWriting)
 {
-    Started program = Start({}, folder);
+    Started program = Start(GetParam(), {}, folder);
     const Window window =
         WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(20));
     ASSERT_NE(window, 0u) << "no window appeared";
@@ -235,6 +252,11 @@ TEST_F(ProgramTest, OpensCentredFixedAndClosesWithoutWriting)
     EXPECT_FALSE(FileExists("SkarvaneEngine.info"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramOpens, testing::Values(Command, WindowProgram),
+                         [](const testing::TestParamInfo<Program>& info) {
+                             return info.index == 0 ? "Command" : "WindowProgramDirectly";
+                         });
+
 TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
 {
     struct Case {
@@ -246,7 +268,7 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
                           Case{{"-x"}, "Unknown option 'x'"},
                           Case{{"SkarvaneEngine.info"}, "Unexpected parameter"}}) {
         SCOPED_TRACE(c.arguments[0]);
-        Started program = Start(c.arguments, folder);
+        Started program = Start(Command, c.arguments, folder);
         // Watched until it ends: no window of its own may appear meanwhile.
         Window shown = 0;
         std::string output;
@@ -262,8 +284,17 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
                 shown = FindWindowOf(display, program.pid, "Skarvane Configurator");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_NE(Finish(program, output, std::chrono::seconds(20)), 0);
+        const int status = Finish(program, output, std::chrono::seconds(20));
+        EXPECT_NE(status, 0);
         EXPECT_NE(output.find(c.printed), std::string::npos) << output;
         EXPECT_EQ(shown, 0u);
+
+        // The launcher adds nothing of its own: the window program alone
+        // says and returns the same.
+        std::string direct;
+        EXPECT_EQ(Finish(Start(WindowProgram, c.arguments, folder), direct,
+                         std::chrono::seconds(20)),
+                  status);
+        EXPECT_EQ(direct, output);
     }
 }
