@@ -34,10 +34,4 @@ add_dependencies(SkarvaneConfigurator SkarvaneConfiguratorWindow)
 
 install(TARGETS SkarvaneConfigurator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS SkarvaneConfiguratorWindow RUNTIME DESTINATION ${SKARVANE_PRIVATE_DIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/skarvane-configurator.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 24 32 48 72 96 128)
-    install(FILES ${PROJECT_SOURCE_DIR}/res/artwork/settings-${size}.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME skarvane-configurator.png)
-endforeach()
+# The menu entry, icons and the rest: packaging/linux.
