@@ -5,7 +5,9 @@ set(package skarvane-configurator)
 set(here ${CMAKE_CURRENT_LIST_DIR})
 
 # A configurator started in the home folder writes a file the engine never
-# reads, so the menu entry exists only when the engine's folder is known.
+# reads, so the menu shows the entry only when the engine's folder is known.
+# Hidden, the entry still gives docks and window lists the program's name,
+# icon and window class.
 set(SKARVANE_ENGINE_DIR "" CACHE PATH
     "The engine's folder, where the menu entry starts the configurator; empty: no menu entry")
 set(SKARVANE_PACKAGE_MAINTAINER "The Skarvane developers <developers@skarvane.org>"
@@ -18,18 +20,15 @@ if(SKARVANE_ENGINE_DIR)
     if(NOT IS_ABSOLUTE "${SKARVANE_ENGINE_DIR}")
         message(FATAL_ERROR "SKARVANE_ENGINE_DIR must be an absolute path")
     endif()
-    configure_file(${here}/${package}.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/${package}.desktop @ONLY)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${package}.desktop
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    set(SKARVANE_LAUNCHABLE
-        "<launchable type=\"desktop-id\">${package}.desktop</launchable>")
+    set(SKARVANE_ENTRY_FOLDER "Path=${SKARVANE_ENGINE_DIR}")
 else()
-    message(STATUS "SKARVANE_ENGINE_DIR is not set: no menu entry will be installed")
-    set(SKARVANE_LAUNCHABLE "")
+    message(STATUS "SKARVANE_ENGINE_DIR is not set: the menu will not show the configurator")
+    set(SKARVANE_ENTRY_FOLDER "NoDisplay=true")
 endif()
-configure_file(${here}/org.skarvane.configurator.metainfo.xml.in
-               ${CMAKE_CURRENT_BINARY_DIR}/org.skarvane.configurator.metainfo.xml @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/org.skarvane.configurator.metainfo.xml
+configure_file(${here}/${package}.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/${package}.desktop @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${package}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${here}/org.skarvane.configurator.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 foreach(size 16 24 32 48 72 96 128)
