@@ -6,4 +6,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
+# Without the static libraries' debugging sections: about half the size.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME SkarvaneConfigurator-${PROJECT_VERSION}-windows)
