@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing.
-#   setup-deps.sh          what building and running the Linux program needs
-#   setup-deps.sh --tests  also what the whole test suite needs (Xvfb, Xorg
-#                          with the dummy video driver, a window manager and
-#                          a Wayland compositor, the Windows cross compiler
-#                          and Wine, clang for fuzzing)
+#   setup-deps.sh            what building and running the Linux program needs
+#   setup-deps.sh --package  also what scripts/package needs for the Debian
+#                            package (the Windows half installs its own)
+#   setup-deps.sh --tests    also what the whole test suite needs (Xvfb, Xorg
+#                            with the dummy video driver, a window manager and
+#                            a Wayland compositor, the Windows cross compiler
+#                            and Wine, clang for fuzzing, the package checkers)
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,9 @@ packages=(
     libx11-dev libxrandr-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
     fonts-dejavu-core
 )
+if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
+    packages+=(dpkg-dev)
+fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
@@ -20,6 +25,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         xserver-xorg-core xserver-xorg-video-dummy openbox weston
         g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
         clang libclang-rt-14-dev
+        lintian appstream desktop-file-utils
     )
 fi
 

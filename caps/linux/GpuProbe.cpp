@@ -1,6 +1,7 @@
 #include "caps/linux/GpuProbe.h"
 
 #include "caps/linux/EglProbe.h"
+#include "caps/linux/ProbeHandover.h"
 #include "caps/linux/ProbeProcess.h"
 
 namespace caps {
@@ -13,6 +14,12 @@ ProbeProcess& SystemGpuProbe()
     return probe;
 }
 
-void StartGpuProbe() { SystemGpuProbe().Start(); }
+void StartGpuProbe()
+{
+    ProbeProcess& probe = SystemGpuProbe();
+    if (const auto handedOver = TakeHandedOverProbe())
+        probe.Adopt(*handedOver);
+    probe.Start();
+}
 
 } // namespace caps

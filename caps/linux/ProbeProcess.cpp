@@ -152,6 +152,23 @@ void ProbeProcess::Start()
     m_pid = pid;
 }
 
+bool ProbeProcess::Adopt(ProbeChild child)
+{
+    if (m_started || child.pid <= 0 || child.fd < 0)
+        return false;
+    m_started = true;
+    m_pid = child.pid;
+    m_fd = child.fd;
+    return true;
+}
+
+std::optional<ProbeChild> ProbeProcess::Running() const
+{
+    if (m_pid <= 0 || m_collected)
+        return std::nullopt;
+    return ProbeChild{m_pid, m_fd};
+}
+
 const GpuReport& ProbeProcess::Collect(std::chrono::milliseconds bound)
 {
     if (m_collected)

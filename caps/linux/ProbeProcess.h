@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <sys/types.h>
 
@@ -11,6 +12,12 @@ namespace caps {
 
 // Runs in the probe child and writes a report to the descriptor.
 using ProbeWork = std::function<void(int fd)>;
+
+// A running probe child and the read end of its pipe.
+struct ProbeChild {
+    pid_t pid = 0;
+    int fd = -1;
+};
 
 // A short-lived child process that does the driver work, so a driver that
 // hangs or crashes takes down only the child. Its report is collected once,
@@ -26,6 +33,15 @@ public:
     // Forks the child; later calls do nothing. When the fork fails, the
     // collected report says every driver type failed.
     void Start();
+
+    // Takes over a child that this process forked before it exec'd the
+    // current program (see ProbeHandover.h): from then on it is treated
+    // exactly like one Start forked. Only before Start; false otherwise.
+    bool Adopt(ProbeChild child);
+
+    // The running child and its pipe, while not yet collected. For a
+    // launcher that hands them over across exec; they stay this object's.
+    std::optional<ProbeChild> Running() const;
 
     // The child's report, starting the child first if need be. Waits at
     // most `bound` from this call, plus a short grace for a killed child

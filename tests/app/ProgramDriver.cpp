@@ -34,20 +34,22 @@ Started Start(const std::vector<std::string>& arguments, const std::string& fold
             setenv("DISPLAY", options.display.c_str(), 1);
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);
-        std::vector<std::string> command;
+        const std::string program = options.program ? options.program : SKARVANE_PROGRAM;
+        std::string executable = program;
+        std::vector<std::string> command{"SkarvaneConfigurator"};
         if (options.unprivileged && geteuid() == 0) {
             // nobody has no home and no session of root's to use.
             setenv("HOME", folder.c_str(), 1);
             unsetenv("XDG_RUNTIME_DIR");
-            command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            executable = "setpriv";
+            command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
         }
-        command.push_back(SKARVANE_PROGRAM);
         command.insert(command.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : command)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
+        execvp(executable.c_str(), argv.data());
         _exit(127);
     }
     close(pipeEnds[1]);

@@ -20,12 +20,14 @@ struct Started {
 };
 
 struct StartOptions {
+    const char* program = nullptr; // the executable; null: the command users run
     std::string display;       // DISPLAY for the program; empty: ours
     bool unprivileged = false; // as nobody when we are root (setpriv)
     std::vector<std::pair<std::string, std::string>> environment; // set for the program
 };
 
-// Starts the program in the folder.
+// Starts the program in the folder, with the command's name as argv[0]
+// whichever executable it is, as from a menu.
 Started Start(const std::vector<std::string>& arguments, const std::string& folder,
               const StartOptions& options = {});
 

@@ -1,5 +1,7 @@
 // Starts the real program and looks at it from outside, as a user's
-// desktop would: its window on the X display, its exit, its files.
+// desktop would: its window on the X display, its exit, its files. The
+// command is the launcher, which becomes the window program; the window
+// program also works when started directly, and must look the same.
 // GoogleTest before Xlib, whose None is a macro.
 #include <gtest/gtest.h>
 
@@ -28,6 +30,23 @@
 using namespace program_test;
 
 namespace {
+
+// The command the user runs, and the window program behind it.
+struct Program {
+    const char* what;
+    const char* path;
+};
+const Program Command{"the command", SKARVANE_PROGRAM};
+const Program WindowProgram{"the window program started directly", SKARVANE_WINDOW_PROGRAM};
+void PrintTo(const Program& program, std::ostream* out) { *out << program.what; }
+
+Started Start(const Program& program, const std::vector<std::string>& arguments,
+              const std::string& folder)
+{
+    StartOptions options;
+    options.program = program.path;
+    return program_test::Start(arguments, folder, options);
+}
 
 class ProgramTest : public testing::Test {
 protected:
@@ -61,9 +80,13 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramTest, OpensCentredFixedAndClosesWithoutWriting)
+class ProgramOpens : public ProgramTest, public testing::WithParamInterface<Program> {};
+
+// Through the command, the window is the command's own process's: the
+// launcher became the window program.
+TEST_P(ProgramOpens, CentredFixedAndClosesWithoutWriting)
 {
-    Started program = Start({}, folder);
+    Started program = Start(GetParam(), {}, folder);
     const Window window =
         WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
     ASSERT_NE(window, 0u) << "no window appeared";
@@ -106,6 +129,11 @@ TEST_F(ProgramTest, OpensCentredFixedAndClosesWithoutWriting)
     EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
     EXPECT_FALSE(FileExists("SkarvaneEngine.info"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramOpens, testing::Values(Command, WindowProgram),
+                         [](const testing::TestParamInfo<Program>& info) {
+                             return info.index == 0 ? "Command" : "WindowProgramDirectly";
+                         });
 
 // The toolkit's one other switch is accepted: the window opens as usual.
 TEST_F(ProgramTest, VerboseSwitchOpensTheWindow)
@@ -150,9 +178,18 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
                 shown = FindWindowOf(display, program.pid, "Skarvane Configurator");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_NE(Finish(program, output, std::chrono::seconds(60)), 0);
+        const int status = Finish(program, output, std::chrono::seconds(60));
+        EXPECT_NE(status, 0);
         EXPECT_NE(output.find(c.printed), std::string::npos) << output;
         EXPECT_EQ(shown, 0u);
+
+        // The launcher adds nothing of its own: the window program alone
+        // says and returns the same.
+        std::string direct;
+        EXPECT_EQ(Finish(Start(WindowProgram, c.arguments, folder), direct,
+                         std::chrono::seconds(60)),
+                  status);
+        EXPECT_EQ(direct, output);
     }
 }
 
@@ -196,7 +233,9 @@ TEST_F(ProgramTest, FrameWithItsTitleBarIsFixedAndCentred)
 // as the display lets it; Save is still there to click, and works.
 TEST_F(ProgramTest, LargeTextKeepsSaveReachable)
 {
-    Started program = Start({}, folder, {{}, false, {{"GDK_DPI_SCALE", "2"}}});
+    StartOptions largeText;
+    largeText.environment = {{"GDK_DPI_SCALE", "2"}};
+    Started program = Start({}, folder, largeText);
     const Window window =
         WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
     ASSERT_NE(window, 0u) << "no window appeared";
@@ -252,7 +291,9 @@ protected:
     // returns the screen mode the settings file holds afterwards.
     std::pair<int, int> SavedScreenMode()
     {
-        Started program = Start({}, folder, {xorg, false, {}});
+        StartOptions onXorg;
+        onXorg.display = xorg;
+        Started program = Start({}, folder, onXorg);
         const Window window =
             WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(30));
         std::string output;

@@ -117,7 +117,10 @@ protected:
 
     Window StartAndWait(bool unprivileged)
     {
-        program = Start({}, folder, {m_screen.Name(), unprivileged, {}});
+        StartOptions options;
+        options.display = m_screen.Name();
+        options.unprivileged = unprivileged;
+        program = Start({}, folder, options);
         return WaitForWindow(display, program.pid, Title, 30s);
     }
 
