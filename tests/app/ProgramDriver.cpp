@@ -196,6 +196,56 @@ void ClickAt(Display* display, int x, int y)
     XSync(display, False);
 }
 
+namespace {
+
+bool ExitedWithin(pid_t pid, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    do {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+bool SameRectangle(const XRectangle& a, const XRectangle& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+} // namespace
+
+bool ClickUntilExit(Display* display, pid_t pid, int x, int y, std::chrono::seconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    do {
+        ClickAt(display, x, y);
+        if (ExitedWithin(pid, std::chrono::seconds(3)))
+            return true;
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+XRectangle SettledFrame(Display* display, Window window, std::chrono::seconds bound)
+{
+    const bool managed = HasWindowManager(display);
+    const auto deadline = Clock::now() + bound;
+    XRectangle last = FrameOf(display, window);
+    int same = 0;
+    while (same < 10 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const XRectangle now = FrameOf(display, window);
+        const bool framed =
+            !managed || !CardinalProperty(display, window, "_NET_FRAME_EXTENTS").empty();
+        same = framed && SameRectangle(now, last) ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 std::vector<long> CardinalProperty(Display* display, Window window, const char* name, Atom type)
 {
     std::vector<long> values;

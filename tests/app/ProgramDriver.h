@@ -53,6 +53,16 @@ void RequestClose(Display* display, Window window);
 // A real click through the X server (XTest), as a user's mouse makes it.
 void ClickAt(Display* display, int x, int y);
 
+// Clicks there again and again until the process ends: a click that comes
+// before the window is ready to take it is lost, and one after the window
+// has gone hits the desktop. False when it has not ended within the bound;
+// the process is not collected either way.
+bool ClickUntilExit(Display* display, pid_t pid, int x, int y, std::chrono::seconds bound);
+
+// Waits until the window's frame (FrameOf) has kept its place and size for
+// half a second, and under a window manager has been framed; the frame then.
+XRectangle SettledFrame(Display* display, Window window, std::chrono::seconds bound);
+
 // A window property of 32-bit items; empty when the window has none.
 std::vector<long> CardinalProperty(Display* display, Window window, const char* name,
                                    Atom type = 6 /* XA_CARDINAL */);

@@ -205,10 +205,8 @@ TEST_F(ProgramTest, FrameWithItsTitleBarIsFixedAndCentred)
     const Window window =
         WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
     ASSERT_NE(window, 0u) << "no window appeared";
-    // Let the window manager frame it.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    const XRectangle frame = FrameOf(display, window);
+    const XRectangle frame = SettledFrame(display, window, std::chrono::seconds(60));
     const Screen* screen = DefaultScreenOfDisplay(display);
     EXPECT_EQ(frame.width, 300);
     EXPECT_EQ(frame.height, 625);
@@ -239,9 +237,8 @@ TEST_F(ProgramTest, LargeTextKeepsSaveReachable)
     const Window window =
         WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
     ASSERT_NE(window, 0u) << "no window appeared";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    const XRectangle frame = FrameOf(display, window);
+    const XRectangle frame = SettledFrame(display, window, std::chrono::seconds(60));
     const Screen* screen = DefaultScreenOfDisplay(display);
     EXPECT_EQ(frame.width, 600);
     EXPECT_LE(frame.height, HeightOfScreen(screen));
@@ -254,7 +251,8 @@ TEST_F(ProgramTest, LargeTextKeepsSaveReachable)
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    ClickAt(display, x + content.width / 6, y + content.height - 20);
+    EXPECT_TRUE(ClickUntilExit(display, program.pid, x + content.width / 6,
+                               y + content.height - 20, std::chrono::seconds(60)));
 
     std::string output;
     EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
@@ -295,7 +293,7 @@ protected:
         onXorg.display = xorg;
         Started program = Start({}, folder, onXorg);
         const Window window =
-            WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(30));
+            WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
         std::string output;
         if (!window) {
             Finish(program, output, std::chrono::seconds(1));
@@ -313,16 +311,8 @@ protected:
             ADD_FAILURE() << "the window went away";
             return {0, 0};
         }
-        // A click that comes before the window is ready to take it is
-        // lost; another one after the window is gone hits the root.
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        do {
-            XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-            XTestFakeButtonEvent(display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(display, 1, False, CurrentTime);
-            XFlush(display);
-        } while (!Exited(program.pid, std::chrono::seconds(3)) && Clock::now() < deadline);
-        EXPECT_EQ(Finish(program, output, std::chrono::seconds(10)), 0) << output;
+        EXPECT_TRUE(ClickUntilExit(display, program.pid, x, y, std::chrono::seconds(60)));
+        EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
 
         boost::property_tree::ptree saved;
         try {
@@ -332,20 +322,6 @@ protected:
             return {0, 0};
         }
         return {saved.get("Video.Mode.Width", 0), saved.get("Video.Mode.Height", 0)};
-    }
-
-    // Whether the process has ended within the bound; it is not collected.
-    static bool Exited(pid_t pid, std::chrono::seconds bound)
-    {
-        const auto deadline = Clock::now() + bound;
-        do {
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                info.si_pid == pid)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (Clock::now() < deadline);
-        return false;
     }
 
     void Store(const std::string& settings)

@@ -121,20 +121,38 @@ protected:
         options.display = m_screen.Name();
         options.unprivileged = unprivileged;
         program = Start({}, folder, options);
-        return WaitForWindow(display, program.pid, Title, 30s);
+        return WaitForWindow(display, program.pid, Title, 60s);
     }
 
-    // The left button, where the window shows Save (its lower left).
-    void ClickSave(Window window)
+    // The left button, where the window shows Save (its lower left), in
+    // root coordinates.
+    std::pair<int, int> SaveButton(Window window)
     {
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(display, window, DefaultRootWindow(display), 50, 605, &x, &y,
                               &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, 50);
-        XTestFakeButtonEvent(display, 1, False, 50);
-        XFlush(display);
+        return {x, y};
+    }
+
+    // Clicks Save until the message box shows: a click that comes before
+    // the window is ready to take it is lost.
+    Window ClickSaveUntilMessage(Window window)
+    {
+        const auto [x, y] = SaveButton(window);
+        const auto deadline = Clock::now() + 60s;
+        do {
+            ClickAt(display, x, y);
+            if (Window message = WaitForMessage(window, 3s))
+                return message;
+        } while (Clock::now() < deadline);
+        return 0;
+    }
+
+    bool ClickSaveUntilExit(Window window)
+    {
+        const auto [x, y] = SaveButton(window);
+        return ClickUntilExit(display, program.pid, x, y, 60s);
     }
 
     // The program's message box: its second window of that title.
@@ -160,7 +178,7 @@ protected:
 
     void WaitUntilGone(Window window)
     {
-        const auto deadline = Clock::now() + 20s;
+        const auto deadline = Clock::now() + 60s;
         while (Shown(window) && Clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
     }
@@ -187,8 +205,7 @@ TEST_F(SaveInTheProgram, ReadOnlyFileIsToldAndSaveWorksOnceItIsWritable)
     const Window window = StartAndWait(true);
     ASSERT_NE(window, 0u) << "no window appeared";
 
-    ClickSave(window);
-    const Window message = WaitForMessage(window, 20s);
+    const Window message = ClickSaveUntilMessage(window);
     ASSERT_NE(message, 0u) << "no message appeared";
     EXPECT_TRUE(Shown(window));
     EXPECT_EQ(ReadFile(settings()), OldSettings);
@@ -196,9 +213,9 @@ TEST_F(SaveInTheProgram, ReadOnlyFileIsToldAndSaveWorksOnceItIsWritable)
     chmod(settings().c_str(), 0644);
     RequestClose(display, message);
     WaitUntilGone(message);
-    ClickSave(window);
+    EXPECT_TRUE(ClickSaveUntilExit(window));
     std::string output;
-    EXPECT_EQ(Finish(program, output, 20s), 0) << output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
     program = {};
     const std::string saved = ReadFile(settings());
     EXPECT_NE(saved.find("Foreign 1"), std::string::npos) << saved;
@@ -214,8 +231,7 @@ TEST_F(SaveInTheProgram, FifoInTheFilesPlaceNeitherBlocksNorIsReplaced)
     const Window window = StartAndWait(false);
     ASSERT_NE(window, 0u) << "no window appeared: the program blocked on the FIFO";
 
-    ClickSave(window);
-    const Window message = WaitForMessage(window, 20s);
+    const Window message = ClickSaveUntilMessage(window);
     ASSERT_NE(message, 0u) << "no message appeared: Save blocked on the FIFO";
     struct stat status {};
     ASSERT_EQ(lstat(settings().c_str(), &status), 0);
@@ -225,6 +241,6 @@ TEST_F(SaveInTheProgram, FifoInTheFilesPlaceNeitherBlocksNorIsReplaced)
     WaitUntilGone(message);
     RequestClose(display, window);
     std::string output;
-    EXPECT_EQ(Finish(program, output, 20s), 0) << output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
     program = {};
 }

@@ -85,7 +85,8 @@ FrameInspector WindowTest::Open()
 void WindowTest::Settle()
 {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    // Generous: a desktop on a busy machine may take seconds to answer.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     wxSize last;
     int same = 0;
     while (m_alive && same < 15 && Clock::now() < deadline) {

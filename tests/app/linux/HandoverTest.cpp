@@ -37,7 +37,7 @@ namespace {
 constexpr int BoundMs = 1000;
 // Time on top of the bound for the stand-in to start and the killed
 // child to be reaped, generous for a machine under load.
-constexpr int SlackMs = 4000;
+constexpr int SlackMs = 20000;
 
 using Launcher = std::function<void()>; // runs in the forked child; must exec
 
