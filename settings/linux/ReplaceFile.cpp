@@ -1,6 +1,7 @@
 #include "settings/ReplaceFile.h"
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -276,16 +277,25 @@ WriteResult WriteInPlace(Descriptor& file, const std::string& text)
     return {WriteOutcome::Written};
 }
 
-WriteResult CreateNewFile(const std::string& path, const std::string& text)
+// What a safe replacement leaves to report; nothing when it could not be
+// made, and the file is to be written in place instead.
+std::optional<WriteResult> Reported(Safely outcome)
 {
-    switch (ReplaceSafely(path, text, -1, nullptr)) {
+    switch (outcome) {
     case Safely::Replaced:
-        return {WriteOutcome::Written};
+        return WriteResult{WriteOutcome::Written};
     case Safely::Failed:
         return Failed(WriteOutcome::WriteFailed);
     case Safely::Impossible:
         break;
     }
+    return std::nullopt;
+}
+
+WriteResult CreateNewFile(const std::string& path, const std::string& text)
+{
+    if (const auto reported = Reported(ReplaceSafely(path, text, -1, nullptr)))
+        return *reported;
     // The temporary file's longer name may be too long where the file's
     // own fits, for one.
     Descriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
@@ -328,14 +338,8 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // A replacement would leave the file's other names with the old
     // content.
     if (status.st_nlink == 1) {
-        switch (ReplaceSafely(path, text, file.Get(), &status)) {
-        case Safely::Replaced:
-            return {WriteOutcome::Written};
-        case Safely::Failed:
-            return Failed(WriteOutcome::WriteFailed);
-        case Safely::Impossible:
-            break;
-        }
+        if (const auto reported = Reported(ReplaceSafely(path, text, file.Get(), &status)))
+            return *reported;
     }
     return WriteInPlace(file, text);
 }

@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -286,17 +287,27 @@ Safely ReplaceSafely(const std::wstring& path, const std::string& content, bool 
     }
 }
 
-WriteResult CreateNewFile(const std::wstring& path, const std::string& content)
+// What a safe replacement leaves to report; nothing when it could not be
+// made, and the file is to be written in place instead.
+std::optional<WriteResult> Reported(Safely outcome, DWORD error)
 {
-    DWORD error = 0;
-    switch (ReplaceSafely(path, content, false, error)) {
+    switch (outcome) {
     case Safely::Replaced:
-        return {WriteOutcome::Written};
+        return WriteResult{WriteOutcome::Written};
     case Safely::Failed:
-        return {WriteOutcome::WriteFailed, error};
+        return WriteResult{WriteOutcome::WriteFailed, error};
     case Safely::Impossible:
         break;
     }
+    return std::nullopt;
+}
+
+WriteResult CreateNewFile(const std::wstring& path, const std::string& content)
+{
+    DWORD error = 0;
+    const Safely outcome = ReplaceSafely(path, content, false, error);
+    if (const auto reported = Reported(outcome, error))
+        return *reported;
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
@@ -342,14 +353,9 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     if (information.nNumberOfLinks == 1) {
         file.Close(); // the replacement removes the old file
         DWORD error = 0;
-        switch (ReplaceSafely(path, content, true, error)) {
-        case Safely::Replaced:
-            return {WriteOutcome::Written};
-        case Safely::Failed:
-            return {WriteOutcome::WriteFailed, error};
-        case Safely::Impossible:
-            break;
-        }
+        const Safely outcome = ReplaceSafely(path, content, true, error);
+        if (const auto reported = Reported(outcome, error))
+            return *reported;
         file = OpenToWrite(path);
         if (!file)
             return Failed(WriteOutcome::CannotOpen);
