@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "InAChild.h"
 #include "TestFiles.h"
 
 #include <boost/property_tree/info_parser.hpp>
@@ -97,38 +98,16 @@ void GiveToUnprivileged(const std::string& path)
 // blocks can reach.
 SaveReport SaveInAChild(const std::string& path, const SettingsTree& tree, bool unprivileged)
 {
-    int report[2];
-    if (pipe(report) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
-        SaveReport outcome;
-        if (!unprivileged || !Root() ||
-            (setgroups(0, nullptr) == 0 && setresgid(UnprivilegedGid(), UnprivilegedGid(),
-                                                     UnprivilegedGid()) == 0 &&
-             setresuid(UnprivilegedUid(), UnprivilegedUid(), UnprivilegedUid()) == 0))
-            outcome = Save(path, tree);
-        const ssize_t written = write(report[1], &outcome, sizeof outcome);
-        _exit(written == sizeof outcome ? 0 : 1);
-    }
-    close(report[1]);
-    SaveReport outcome;
-    if (child < 0) {
-        close(report[0]);
-        return outcome;
-    }
-    pollfd wait{report[0], POLLIN, 0};
-    if (poll(&wait, 1, 60'000) == 1) {
-        if (read(report[0], &outcome, sizeof outcome) != sizeof outcome)
-            outcome = {};
-    } else {
-        kill(child, SIGKILL);
-        outcome = {Hung, 0};
-    }
-    close(report[0]);
-    waitpid(child, nullptr, 0);
-    return outcome;
+    return InAChild<SaveReport>([&] {
+               SaveReport outcome;
+               if (!unprivileged || !Root() ||
+                   (setgroups(0, nullptr) == 0 &&
+                    setresgid(UnprivilegedGid(), UnprivilegedGid(), UnprivilegedGid()) == 0 &&
+                    setresuid(UnprivilegedUid(), UnprivilegedUid(), UnprivilegedUid()) == 0))
+                   outcome = Save(path, tree);
+               return outcome;
+           })
+        .value_or(SaveReport{Hung, 0});
 }
 
 struct FileState {

@@ -3,6 +3,7 @@
 // nor read them.
 #include "settings/SettingsFile.h"
 
+#include "InAChild.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,38 +32,20 @@ struct LoadReport {
 // within a bound that only a blocked load reaches.
 LoadReport LoadInAChild(const std::string& path)
 {
-    int report[2];
-    if (pipe(report) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
-        LoadReport outcome;
-        outcome.finished = true;
-        outcome.available = SettingsFileAvailable(path);
-        try {
-            SettingsTree tree;
-            ReadSettingsFile(path, tree);
-            outcome.loaded = true;
-        } catch (const std::exception& error) {
-            strncpy(outcome.error, error.what(), sizeof outcome.error - 1);
-        }
-        const ssize_t written = write(report[1], &outcome, sizeof outcome);
-        _exit(written == sizeof outcome ? 0 : 1);
-    }
-    close(report[1]);
-    LoadReport outcome;
-    pollfd wait{report[0], POLLIN, 0};
-    if (child > 0 && poll(&wait, 1, 60'000) == 1) {
-        if (read(report[0], &outcome, sizeof outcome) != sizeof outcome)
-            outcome = {};
-    } else if (child > 0) {
-        kill(child, SIGKILL);
-    }
-    close(report[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return outcome;
+    return InAChild<LoadReport>([&path] {
+               LoadReport outcome;
+               outcome.finished = true;
+               outcome.available = SettingsFileAvailable(path);
+               try {
+                   SettingsTree tree;
+                   ReadSettingsFile(path, tree);
+                   outcome.loaded = true;
+               } catch (const std::exception& error) {
+                   strncpy(outcome.error, error.what(), sizeof outcome.error - 1);
+               }
+               return outcome;
+           })
+        .value_or(LoadReport{});
 }
 
 struct SpecialCase {
