@@ -5,6 +5,7 @@
 #include "res/Artwork.h"
 #include "res/Texts.h"
 #include "ui/ReadableColour.h"
+#include "ui/SpokenNames.h"
 #include "ui/UiText.h"
 
 #include <wx/button.h>
@@ -155,6 +156,21 @@ void MyFrame::CreateControls()
     SetSizer(frameSizer);
     Layout();
     Centre(wxBOTH);
+    NameControlsForScreenReaders();
+}
+
+// The buttons carry their own texts. Nothing here creates a window: on
+// Windows the order of creation above is what names the controls.
+void MyFrame::NameControlsForScreenReaders()
+{
+    NameByItsText(*m_fullScreenCheck);
+    NameByItsText(*m_vsyncCheck);
+    NameByLabel(*m_screenModeLabel, *m_screenModeChoice);
+    NameByLabel(*m_msaaLabel, *m_msaaChoice);
+    NameByLabel(*m_anisoLabel, *m_anisoSlider);
+    NameByLabel(*m_viewDistanceLabel, *m_viewDistanceSlider);
+    NameByLabel(*m_mouseXLabel, *m_mouseXSlider);
+    NameByLabel(*m_mouseYLabel, *m_mouseYSlider);
 }
 
 // The choices list their catalogue's names in its order, so a selected

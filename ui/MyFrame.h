@@ -39,6 +39,7 @@ private:
     friend struct FrameInspector; // tests look at the controls
 
     void CreateControls();
+    void NameControlsForScreenReaders();
     void FillScreenModeChoice();
     void FillMsaaChoice();
     void LoadSettingsIntoControls();
