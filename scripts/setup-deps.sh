@@ -4,8 +4,10 @@
 #   setup-deps.sh --package  also what scripts/package needs for the Debian
 #                            package (the Windows half installs its own)
 #   setup-deps.sh --tests    also what the whole test suite needs (Xvfb, Xorg
-#                            with the dummy video driver, a window manager and
-#                            a Wayland compositor, the Windows cross compiler
+#                            with the dummy video driver, window managers and
+#                            Wayland compositors (openbox, weston, KDE's KWin
+#                            on X11 and Wayland), D-Bus and the accessibility
+#                            bus (AT-SPI), the Windows cross compiler
 #                            and Wine, clang for fuzzing, the package checkers)
 set -euo pipefail
 
@@ -22,7 +24,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
         xvfb xauth x11-xserver-utils x11-utils xdotool libxtst-dev imagemagick locales
-        xserver-xorg-core xserver-xorg-video-dummy openbox weston
+        xserver-xorg-core xserver-xorg-video-dummy openbox weston kwin-x11 kwin-wayland
+        dbus dbus-bin at-spi2-core libatspi2.0-dev
         g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
         clang libclang-rt-14-dev
         lintian appstream desktop-file-utils
