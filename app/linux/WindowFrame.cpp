@@ -85,9 +85,48 @@ wxSize InvisibleMargins(GtkWidget* widget)
                   std::max(0, whole.height - visible.height));
 }
 
+// The title bar and borders that a window manager put around the window
+// without the toolkit knowing of them: GTK learns a frame's extents only
+// when the window manager tells them before the window is mapped
+// (_NET_REQUEST_FRAME_EXTENTS), which KWin does not; it sets them on the
+// window (_NET_FRAME_EXTENTS) once it has framed it. None on Wayland.
+wxSize UnknownFrameExtents(const wxTopLevelWindow& window)
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(window.GetHandle());
+    GdkAtom type;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    if (!gdkWindow ||
+        !gdk_property_get(gdkWindow, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                          gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type,
+                          &format, &length, &data) ||
+        !data) {
+        return wxSize(0, 0);
+    }
+    wxSize extents(0, 0);
+    // Left, right, top, bottom: asked for as 32-bit items, handed over as
+    // C longs.
+    if (format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        extents = wxSize(static_cast<int>(values[0] + values[1]),
+                         static_cast<int>(values[2] + values[3]));
+    }
+    g_free(data);
+    const wxSize known = window.GetSize() - window.GetClientSize();
+    return wxSize(std::max(0, extents.GetWidth() - known.GetWidth()),
+                  std::max(0, extents.GetHeight() - known.GetHeight()));
+}
+
+// The size the toolkit is asked for: its own idea of the window, which
+// leaves out what it does not know of the frame.
+wxSize WholeSize(const Held* held)
+{
+    return held->size + held->margins - UnknownFrameExtents(*held->window);
+}
+
 void Resize(Held* held)
 {
-    const wxSize whole = held->size + held->margins;
+    const wxSize whole = WholeSize(held);
     held->window->SetSizeHints(whole, whole);
     held->window->SetSize(whole);
 }
@@ -104,6 +143,35 @@ void OnAllocated(GtkWidget* widget, GdkRectangle*, gpointer data)
 }
 
 void Release(gpointer data, GClosure*) { delete static_cast<Held*>(data); }
+
+// Where the frame's extents arrive only once the window is framed, the
+// window manager first framed the content at the size held for the whole
+// frame. The window then takes the size that leaves the frame at the held
+// size, and its frame goes back where the program put it (the first time
+// only: later the user may have moved it).
+struct Framed {
+    Held* held;
+    wxPoint position;
+    bool placed;
+};
+
+gboolean OnPropertyChanged(GtkWidget* widget, GdkEventProperty* event, gpointer data)
+{
+    if (event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+        return FALSE;
+    auto* framed = static_cast<Framed*>(data);
+    Held* held = framed->held;
+    if (held->window->GetSize() == WholeSize(held))
+        return FALSE;
+    Resize(held);
+    if (!framed->placed) {
+        framed->placed = true;
+        gtk_window_move(GTK_WINDOW(widget), framed->position.x, framed->position.y);
+    }
+    return FALSE;
+}
+
+void ReleaseFramed(gpointer data, GClosure*) { delete static_cast<Framed*>(data); }
 
 // A window manager may place a new window where it likes (openbox puts it
 // in the top-left corner); once it is on screen, it is moved where the
@@ -133,8 +201,13 @@ void HoldVisibleFrameSize(wxTopLevelWindow& window, const wxSize& size)
     g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMapped),
                           new wxPoint(window.GetPosition()), ReleasePoint, GConnectFlags(0));
     g_signal_connect_after(widget, "map", G_CALLBACK(DropMaximize), nullptr);
-    g_signal_connect_data(widget, "size-allocate", G_CALLBACK(OnAllocated),
-                          new Held{&window, size, wxSize(0, 0)}, Release, G_CONNECT_AFTER);
+    auto* held = new Held{&window, size, wxSize(0, 0)};
+    g_signal_connect_data(widget, "size-allocate", G_CALLBACK(OnAllocated), held, Release,
+                          G_CONNECT_AFTER);
+    gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK);
+    g_signal_connect_data(widget, "property-notify-event", G_CALLBACK(OnPropertyChanged),
+                          new Framed{held, window.GetPosition(), false}, ReleaseFramed,
+                          G_CONNECT_AFTER);
 }
 
 wxSize VisibleFrameSize(const wxTopLevelWindow& window)
@@ -142,5 +215,5 @@ wxSize VisibleFrameSize(const wxTopLevelWindow& window)
     GtkWidget* widget = window.GetHandle();
     if (!widget || !GTK_IS_WINDOW(widget))
         return window.GetSize();
-    return window.GetSize() - InvisibleMargins(widget);
+    return window.GetSize() - InvisibleMargins(widget) + UnknownFrameExtents(window);
 }

@@ -1,18 +1,23 @@
 # Sourced by a desktop wrapper as its first step: runs the wrapper again
 # inside a session of its own, as a fresh login has one: HOME and
 # XDG_RUNTIME_DIR in a temporary folder and a D-Bus session bus, so that
-# nothing is read from or left in the caller's. Exits 77 (a skip for
-# ctest) when D-Bus is not installed.
+# nothing is read from or left in the caller's. Whatever the session
+# started (services the bus started on demand too) ends with it. Exits 77
+# (a skip for ctest) when D-Bus is not installed.
 if [[ -z "${SKARVANE_OWN_SESSION:-}" ]]; then
-    if ! command -v dbus-run-session >/dev/null; then
+    if ! command -v dbus-run-session >/dev/null || ! command -v setsid >/dev/null; then
         echo "dbus-run-session is not installed (scripts/setup-deps.sh --tests installs it): skipped" >&2
         exit 77
     fi
     own_session=$(mktemp -d)
     mkdir -m 700 "$own_session/home" "$own_session/runtime"
+    # A process group of its own, as the session's leader.
     SKARVANE_OWN_SESSION=$own_session HOME=$own_session/home \
-        XDG_RUNTIME_DIR=$own_session/runtime dbus-run-session -- "$0" "$@"
+        XDG_RUNTIME_DIR=$own_session/runtime setsid --wait dbus-run-session -- "$0" "$@" &
+    own_session_leader=$!
+    wait $own_session_leader
     own_session_status=$?
+    kill -- -$own_session_leader 2>/dev/null
     rm -rf "$own_session"
     exit $own_session_status
 fi

@@ -58,6 +58,8 @@ void Relayout(wxWindow& content)
 {
     for (wxWindow* child : content.GetChildren())
         child->InvalidateBestSize();
+    // The content scrolls over the room its controls took before.
+    content.FitInside();
     content.Layout();
 }
 
