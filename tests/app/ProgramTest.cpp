@@ -193,9 +193,9 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
     }
 }
 
-// Under a window manager (the test command runs this under openbox): the
-// frame, title bar and borders included, is the window's 300 x 625, centred
-// on the display, and offers no maximize.
+// Under a window manager (the test command runs this under openbox and
+// KWin): the frame, title bar and borders included, is the window's
+// 300 x 625, centred on the display, and offers no maximize; Save works.
 TEST_F(ProgramTest, FrameWithItsTitleBarIsFixedAndCentred)
 {
     if (!HasWindowManager(display))
@@ -222,9 +222,17 @@ TEST_F(ProgramTest, FrameWithItsTitleBarIsFixedAndCentred)
         EXPECT_NE(static_cast<Atom>(action), maximizeH);
         EXPECT_NE(static_cast<Atom>(action), maximizeV);
     }
-    kill(program.pid, SIGTERM);
+
+    // Save, the first of the three buttons along the content's bottom
+    // edge, takes a click there and writes the file.
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    EXPECT_TRUE(ClickUntilExit(display, program.pid, x + content.width / 6,
+                               y + content.height - 20, std::chrono::seconds(60)));
     std::string output;
-    Finish(program, output, std::chrono::seconds(60));
+    EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
+    EXPECT_TRUE(FileExists("SkarvaneEngine.info"));
 }
 
 // At twice the standard text size the window grows to 600 wide and as tall
