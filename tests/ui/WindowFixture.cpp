@@ -1,5 +1,7 @@
 #include "tests/ui/WindowFixture.h"
 
+#include "tests/ui/TitleBar.h"
+
 #include "app/Placement.h"
 
 #include <wx/app.h>
@@ -95,7 +97,8 @@ void WindowTest::Settle()
         wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const wxSize now = m_frame->GetSize() + m_frame->GetClientSize();
-        same = now == last ? same + 1 : 0;
+        // Under a window manager, only once it has framed the window.
+        same = now == last && (!m_frame->IsShown() || FramedByTheDesktop(*m_frame)) ? same + 1 : 0;
         last = now;
     }
 }

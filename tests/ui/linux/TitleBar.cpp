@@ -3,6 +3,7 @@
 #include <wx/toplevel.h>
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <string>
 
@@ -48,4 +49,30 @@ bool TitleBarOffersMaximize(const wxTopLevelWindow& window)
         return true;
     return Setting(headerBar, "gtk-titlebar-double-click") == "toggle-maximize" ||
            Setting(headerBar, "gtk-titlebar-right-click") == "menu";
+}
+
+namespace {
+
+bool HasProperty(GdkWindow* window, const char* name)
+{
+    GdkAtom type;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    const bool has = gdk_property_get(window, gdk_atom_intern(name, FALSE), GDK_NONE, 0, 4,
+                                      FALSE, &type, &format, &length, &data) &&
+                     data;
+    g_free(data);
+    return has;
+}
+
+} // namespace
+
+bool FramedByTheDesktop(const wxTopLevelWindow& window)
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(window.GetHandle());
+    if (!gdkWindow || !GDK_IS_X11_WINDOW(gdkWindow))
+        return true;
+    GdkWindow* root = gdk_screen_get_root_window(gdk_window_get_screen(gdkWindow));
+    return !HasProperty(root, "_NET_SUPPORTING_WM_CHECK") ||
+           HasProperty(gdkWindow, "_NET_FRAME_EXTENTS");
 }

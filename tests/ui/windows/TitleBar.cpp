@@ -5,3 +5,5 @@
 bool TitleBarIsDrawnByTheProgram(const wxTopLevelWindow&) { return false; }
 
 bool TitleBarOffersMaximize(const wxTopLevelWindow&) { return false; }
+
+bool FramedByTheDesktop(const wxTopLevelWindow&) { return true; }
