@@ -21,3 +21,17 @@ if [[ -z "${SKARVANE_OWN_SESSION:-}" ]]; then
     rm -rf "$own_session"
     exit $own_session_status
 fi
+
+# wait_for_bus_name NAME WHAT: waits until a service owns NAME on the
+# session bus (asked without starting it), or exits saying WHAT did not
+# start. Generous: a busy machine can take seconds to start one.
+bus_name_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:"$1" 2>/dev/null | grep -q 'boolean true'
+}
+wait_for_bus_name() {
+    local _
+    for _ in $(seq 600); do bus_name_owned "$1" && return; sleep 0.1; done
+    echo "$2 did not start" >&2
+    exit 1
+}
