@@ -1,5 +1,6 @@
 #include "tests/ui/WindowFixture.h"
 
+#include "res/Logo.h"
 #include "res/Texts.h"
 #include "ui/UiText.h"
 
@@ -77,7 +78,7 @@ TEST_F(WindowTest, ControlsStartWithTheirTextsStylesAndValues)
 
     EXPECT_EQ(w.panel().GetBackgroundColour(), wxColour(255, 255, 255));
     EXPECT_EQ(w.panel().GetForegroundColour(), wxColour(255, 255, 255));
-    EXPECT_EQ(w.logo().GetBitmap().GetSize(), wxSize(151, 174));
+    EXPECT_EQ(w.logo().GetSize(), LogoSize(ExpectedWindowScale()));
     EXPECT_EQ(w.f.GetTitle(), "Skarvane Configurator");
     EXPECT_GE(w.f.GetIcons().GetIconCount(), 1u);
     EXPECT_TRUE(w.f.GetIcons().GetIconByIndex(0).IsOk());

@@ -58,6 +58,9 @@ void Relayout(wxWindow& content)
 {
     for (wxWindow* child : content.GetChildren())
         child->InvalidateBestSize();
+    // A content that scrolls is as tall as the controls now need, no
+    // longer as they needed before.
+    content.FitInside();
     content.Layout();
 }
 
