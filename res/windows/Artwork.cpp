@@ -16,7 +16,9 @@ wxImage LogoDrawing(int percent)
     const wxBitmap logo(name, wxBITMAP_TYPE_BMP_RESOURCE);
     if (!logo.IsOk())
         return wxImage();
+    // The toolkit's loader masks the light grey itself where it can.
     wxImage drawing = logo.ConvertToImage();
-    drawing.SetMaskColour(192, 192, 192);
+    if (!drawing.HasMask())
+        drawing.SetMaskColour(192, 192, 192);
     return drawing;
 }

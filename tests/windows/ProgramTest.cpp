@@ -126,12 +126,11 @@ TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroug
     EXPECT_TRUE(Inside(frame, work));
     const bool stopped = height < Scaled(625, scale);
 
-    const std::vector<HWND> pictures = ChildrenOfClass(window, L"Static");
-    const auto logo = std::find_if(pictures.begin(), pictures.end(), [](HWND control) {
-        return (GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
-    });
-    ASSERT_NE(logo, pictures.end());
-    const RECT logoRect = ScreenRect(*logo);
+    // The logo comes first of the window's static controls, before the labels.
+    const std::vector<HWND> statics = ChildrenOfClass(window, L"Static");
+    ASSERT_FALSE(statics.empty());
+    ASSERT_EQ(TextOf(statics.front()), L"");
+    const RECT logoRect = ScreenRect(statics.front());
     EXPECT_EQ(logoRect.right - logoRect.left, Scaled(151, scale));
     EXPECT_EQ(logoRect.bottom - logoRect.top, Scaled(174, scale));
 
