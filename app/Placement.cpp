@@ -2,7 +2,9 @@
 
 #include "app/PrimaryDisplay.h"
 #include "app/WindowFrame.h"
+#include "ui/TextScale.h"
 
+#include <wx/display.h>
 #include <wx/scrolwin.h>
 #include <wx/toplevel.h>
 
@@ -28,39 +30,92 @@ wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& 
                   grown(standard.GetHeight(), workArea.GetHeight(), standard.GetHeight()));
 }
 
-wxPoint GrownWindowPosition(const wxSize& display, const wxRect& workArea, const wxSize& window)
+namespace {
+
+// The window's corner moved just far enough to put the window inside the
+// area; a window larger than the area keeps its corner on that side.
+wxPoint MovedInside(const wxPoint& corner, const wxSize& window, const wxRect& area)
 {
-    wxPoint position = CentredPosition(display, window);
     const auto inside = [](int at, int length, int start, int room) {
         if (length > room)
             return at;
         return std::max(start, std::min(at, start + room - length));
     };
-    position.x = inside(position.x, window.GetWidth(), workArea.GetX(), workArea.GetWidth());
-    position.y = inside(position.y, window.GetHeight(), workArea.GetY(), workArea.GetHeight());
-    return position;
+    return wxPoint(inside(corner.x, window.GetWidth(), area.GetX(), area.GetWidth()),
+                   inside(corner.y, window.GetHeight(), area.GetY(), area.GetHeight()));
 }
 
-// A window that stopped short of its grown size lets its content scroll.
-void ScrollContent(wxTopLevelWindow& window)
+// Whether the work area stopped the window short of its grown size.
+bool StoppedShort(const wxSize& standard, double scale, const wxSize& size)
 {
-    for (wxWindow* child : window.GetChildren())
-        if (auto* content = wxDynamicCast(child, wxScrolledWindow))
-            content->SetScrollRate(0, 10);
+    return size != ScaledWindowSize(standard, scale, wxSize(1000000, 1000000));
 }
+
+// A window that stopped short of its grown size lets its content scroll;
+// one that did not shows all of it without scroll bars.
+void ScrollContent(wxTopLevelWindow& window, bool scrolls)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* content = wxDynamicCast(child, wxScrolledWindow)) {
+            if (!scrolls)
+                content->Scroll(0, 0);
+            content->SetScrollRate(0, scrolls ? 10 : 0);
+        }
+    }
+}
+
+// The work area of the display the window is on (the primary one when it
+// is on none).
+wxRect WorkAreaUnder(const wxWindow& window)
+{
+    const int index = wxDisplay::GetFromWindow(&window);
+    return index == wxNOT_FOUND ? PrimaryWorkArea()
+                                : wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+}
+
+// Moved to a monitor of another DPI (Windows tells the toolkit so), the
+// window takes the size for that monitor's scale, keeping its centre where
+// it was but staying whole inside that monitor's work area. The toolkit
+// has already scaled the fonts and the sizers' borders.
+void FollowDisplayScale(wxTopLevelWindow& window, const wxSize& standard)
+{
+    window.Bind(wxEVT_DPI_CHANGED, [&window, standard](wxDPIChangedEvent& event) {
+        const double scale =
+            TextScale() * event.GetNewDPI().GetHeight() / double(wxDisplay::GetStdPPIValue());
+        const wxRect workArea = WorkAreaUnder(window);
+        const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
+        const wxRect before = window.GetRect();
+        const wxPoint centred(before.GetX() + (before.GetWidth() - size.GetWidth()) / 2,
+                              before.GetY() + (before.GetHeight() - size.GetHeight()) / 2);
+        ScrollContent(window, StoppedShort(standard, scale, size));
+        window.SetSizeHints(size, size);
+        window.SetSize(wxRect(MovedInside(centred, size, workArea), size));
+        window.Layout();
+        // Not skipped: the window has its size, the toolkit need not guess one.
+    });
+}
+
+} // namespace
+
+wxPoint GrownWindowPosition(const wxSize& display, const wxRect& workArea, const wxSize& window)
+{
+    return MovedInside(CentredPosition(display, window), window, workArea);
+}
+
+double WindowScale(const wxWindow& window) { return TextScale() * DisplayScale(window); }
 
 void ShowCentredFixed(wxTopLevelWindow& window, const wxSize& standard)
 {
     const wxRect workArea = PrimaryWorkArea();
-    const double scale = TextScale();
+    const double scale = WindowScale(window);
     const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
-    if (size != ScaledWindowSize(standard, scale, wxSize(1000000, 1000000)))
-        ScrollContent(window);
+    ScrollContent(window, StoppedShort(standard, scale, size));
     const wxPoint position = size == standard
                                  ? CentredPosition(PrimaryDisplaySize(), size)
                                  : GrownWindowPosition(PrimaryDisplaySize(), workArea, size);
     window.SetSize(position.x, position.y, size.GetWidth(), size.GetHeight());
     window.SetSizeHints(size, size);
     HoldVisibleFrameSize(window, size);
+    FollowDisplayScale(window, standard);
     window.Show(true);
 }

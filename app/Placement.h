@@ -3,13 +3,18 @@
 #include <wx/gdicmn.h>
 
 class wxTopLevelWindow;
+class wxWindow;
 
 // Top-left corner that centres a window on a display. Each offset is
 // halved with truncation toward zero, so a window taller than the display
 // sticks out a pixel more at the bottom than at the top.
 wxPoint CentredPosition(const wxSize& display, const wxSize& window);
 
-// The window's fixed size for the user's text scale (1 = 96 dpi): the
+// How much larger than standard the window is: the user's text scale on
+// Linux, the DPI scale of the monitor it is on on Windows (1 = 96 dpi).
+double WindowScale(const wxWindow& window);
+
+// The window's fixed size for its scale (1 = 96 dpi): the
 // standard size grown in proportion, as a high-DPI desktop enlarges a
 // program, but no further than the work area, where the window's content
 // scrolls instead. It is never smaller than the standard size.
@@ -20,5 +25,6 @@ wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& 
 wxPoint GrownWindowPosition(const wxSize& display, const wxRect& workArea, const wxSize& window);
 
 // Centres the window on the primary display at its standard size grown
-// for the text scale, holds it at that size and shows it.
+// for its scale, holds it at that size and shows it. On a move to a
+// monitor of another DPI it takes the size for that monitor.
 void ShowCentredFixed(wxTopLevelWindow& window, const wxSize& standard);

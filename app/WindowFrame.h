@@ -3,10 +3,13 @@
 #include <wx/gdicmn.h>
 
 class wxTopLevelWindow;
+class wxWindow;
 
-// The user's text scale: 1 at the standard 96 dpi, 1.25 for a "large
-// text" setting, and so on.
-double TextScale();
+// How much larger than standard the display shows the window where the
+// program gives sizes in the display's own pixels: on Windows the DPI
+// scale of the monitor the window is on (1 at 96 dpi, 1.5 at 144 dpi);
+// 1 on Linux, where GTK's pixels already follow the display's scale.
+double DisplayScale(const wxWindow& window);
 
 // Makes the visible window (frame and title bar, without any invisible
 // shadow around them) hold this size, and keeps maximize from changing

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <wx/bitmap.h>
 #include <wx/iconbndl.h>
+#include <wx/image.h>
 
 // The program's icon in every size it comes in.
 wxIconBundle AppIcons();
 
-// The logo shown at the top of the window. Its light-grey pixels
-// (192, 192, 192) are masked, so the panel shows through them.
-wxBitmap LogoBitmap();
+// The logo as drawn for a display at 100, 150 or 200 percent (151 x 174,
+// 227 x 261 and 302 x 348 px). Its light-grey pixels (192, 192, 192) are
+// masked, so the panel shows through them. Any other percentage, or a
+// drawing that cannot be read: an invalid image.
+wxImage LogoDrawing(int percent);

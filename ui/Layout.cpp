@@ -2,10 +2,11 @@
 
 #include "caps/MsaaModes.h"
 #include "caps/ScreenModes.h"
-#include "res/Artwork.h"
+#include "res/Logo.h"
 #include "res/Texts.h"
 #include "ui/ReadableColour.h"
 #include "ui/SpokenNames.h"
+#include "ui/TextScale.h"
 #include "ui/UiText.h"
 
 #include <wx/button.h>
@@ -22,6 +23,10 @@
 namespace {
 
 const wxColour Panel(255, 255, 255);
+
+// Around every item, in pixels at 96 dpi: more on a display of higher DPI
+// on Windows, which counts in the display's own pixels.
+const int Border = 5;
 
 // The system's text colours, unless a theme made for dark backgrounds
 // (a dark or high-contrast one) would make them vanish on the white panel.
@@ -61,9 +66,9 @@ wxBoxSizer* NewAxisRow(wxWindow* parent, const char* text, wxStaticText*& label,
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     label = NewLabel(parent, text, CaptionText());
-    row->Add(label, 0, wxALL, 5);
+    row->Add(label, 0, wxALL, parent->FromDIP(Border));
     slider = NewSlider(parent, 150, 50, 300, wxSL_HORIZONTAL);
-    row->Add(slider, 1, wxALL, 5);
+    row->Add(slider, 1, wxALL, parent->FromDIP(Border));
     return row;
 }
 
@@ -73,6 +78,7 @@ wxBoxSizer* NewAxisRow(wxWindow* parent, const char* text, wxStaticText*& label,
 // three buttons, which take the free height and sit at its bottom edge.
 void MyFrame::CreateControls()
 {
+    const int border = FromDIP(Border);
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     // The panel can scroll, for a window grown for a large text scale that
     // had to stop at the work area's edge; the window's placement turns the
@@ -88,12 +94,13 @@ void MyFrame::CreateControls()
     auto* mainColumn = new wxBoxSizer(wxVERTICAL);
     auto* headerSizer = new wxBoxSizer(wxVERTICAL);
 
-    m_logo = new wxStaticBitmap(m_panel, wxID_ANY, LogoBitmap(), wxDefaultPosition,
+    // Drawn for the text scale, and for the display's scale on top.
+    m_logo = new wxStaticBitmap(m_panel, wxID_ANY, LogoBitmaps(TextScale()), wxDefaultPosition,
                                 wxDefaultSize, 0);
-    headerSizer->Add(m_logo, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    headerSizer->Add(m_logo, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     m_screenModeLabel = NewLabel(m_panel, texts::ScreenModeLabel, ButtonText());
-    headerSizer->Add(m_screenModeLabel, 0, wxALL, 5);
-    mainColumn->Add(headerSizer, 0, wxEXPAND, 5);
+    headerSizer->Add(m_screenModeLabel, 0, wxALL, border);
+    mainColumn->Add(headerSizer, 0, wxEXPAND, border);
 
     auto* screenModeRow = new wxBoxSizer(wxHORIZONTAL);
 
@@ -103,55 +110,55 @@ void MyFrame::CreateControls()
 
     m_screenModeChoice = new wxChoice(m_panel, wxID_ANY);
     FillScreenModeChoice();
-    screenModeRow->Add(m_screenModeChoice, 1, wxALL, 5);
+    screenModeRow->Add(m_screenModeChoice, 1, wxALL, border);
     m_fullScreenCheck = NewCheck(m_panel, texts::FullScreenCheck, ButtonText());
-    screenModeRow->Add(m_fullScreenCheck, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    mainColumn->Add(screenModeRow, 0, wxEXPAND, 5);
+    screenModeRow->Add(m_fullScreenCheck, 0, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    mainColumn->Add(screenModeRow, 0, wxEXPAND, border);
 
     m_vsyncCheck = NewCheck(m_panel, texts::VSyncCheck, CaptionText());
-    mainColumn->Add(m_vsyncCheck, 0, wxALL, 5);
+    mainColumn->Add(m_vsyncCheck, 0, wxALL, border);
 
     m_msaaLabel = NewLabel(m_panel, texts::MsaaLabel, ButtonText());
-    mainColumn->Add(m_msaaLabel, 0, wxALL, 5);
+    mainColumn->Add(m_msaaLabel, 0, wxALL, border);
     m_msaaChoice = new wxChoice(m_panel, wxID_ANY);
     FillMsaaChoice();
-    mainColumn->Add(m_msaaChoice, 0, wxALL | wxEXPAND, 5);
+    mainColumn->Add(m_msaaChoice, 0, wxALL | wxEXPAND, border);
 
     m_anisoLabel = NewLabel(m_panel, texts::AnisoLabel, ButtonText());
-    mainColumn->Add(m_anisoLabel, 0, wxALL, 5);
+    mainColumn->Add(m_anisoLabel, 0, wxALL, border);
     m_anisoSlider = NewSlider(m_panel, 0, 0, 16, wxSL_HORIZONTAL | wxSL_LABELS);
-    mainColumn->Add(m_anisoSlider, 0, wxALL | wxEXPAND, 5);
+    mainColumn->Add(m_anisoSlider, 0, wxALL | wxEXPAND, border);
 
     m_viewDistanceLabel = NewLabel(m_panel, texts::ViewDistanceLabel, ButtonText());
-    mainColumn->Add(m_viewDistanceLabel, 0, wxALL, 5);
+    mainColumn->Add(m_viewDistanceLabel, 0, wxALL, border);
     m_viewDistanceSlider = NewSlider(m_panel, 5000, 1000, 10000, wxSL_HORIZONTAL);
     m_viewDistanceSlider->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                                          wxFONTWEIGHT_NORMAL, false, wxEmptyString));
-    mainColumn->Add(m_viewDistanceSlider, 0, wxALL | wxEXPAND, 5);
+    mainColumn->Add(m_viewDistanceSlider, 0, wxALL | wxEXPAND, border);
 
     m_mouseLabel = NewLabel(m_panel, texts::MouseLabel, ButtonText());
-    mainColumn->Add(m_mouseLabel, 0, wxALL, 5);
+    mainColumn->Add(m_mouseLabel, 0, wxALL, border);
 
     mainColumn->Add(NewAxisRow(m_panel, texts::MouseXLabel, m_mouseXLabel, m_mouseXSlider), 0,
-                    wxEXPAND, 5);
+                    wxEXPAND, border);
     mainColumn->Add(NewAxisRow(m_panel, texts::MouseYLabel, m_mouseYLabel, m_mouseYSlider), 0,
-                    wxEXPAND, 5);
+                    wxEXPAND, border);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     m_saveButton = new wxButton(m_panel, wxID_ANY, UiText(texts::SaveButton));
-    buttonRow->Add(m_saveButton, 1, wxALL | wxALIGN_BOTTOM, 5);
+    buttonRow->Add(m_saveButton, 1, wxALL | wxALIGN_BOTTOM, border);
     m_resetButton = new wxButton(m_panel, wxID_ANY, UiText(texts::ResetButton));
-    buttonRow->Add(m_resetButton, 1, wxALL | wxALIGN_BOTTOM, 5);
+    buttonRow->Add(m_resetButton, 1, wxALL | wxALIGN_BOTTOM, border);
     m_cancelButton = new wxButton(m_panel, wxID_ANY, UiText(texts::CancelButton));
-    buttonRow->Add(m_cancelButton, 1, wxALL | wxALIGN_BOTTOM, 5);
+    buttonRow->Add(m_cancelButton, 1, wxALL | wxALIGN_BOTTOM, border);
 
-    mainColumn->Add(buttonRow, 1, wxEXPAND, 5);
-    panelSizer->Add(mainColumn, 1, wxEXPAND, 5);
+    mainColumn->Add(buttonRow, 1, wxEXPAND, border);
+    panelSizer->Add(mainColumn, 1, wxEXPAND, border);
 
     m_panel->SetSizer(panelSizer);
     m_panel->Layout();
     panelSizer->Fit(m_panel);
-    frameSizer->Add(m_panel, 1, wxEXPAND, 5);
+    frameSizer->Add(m_panel, 1, wxEXPAND, border);
 
     SetSizer(frameSizer);
     Layout();

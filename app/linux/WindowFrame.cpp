@@ -7,12 +7,8 @@
 #include <cstring>
 #include <string>
 
-double TextScale()
-{
-    GdkScreen* screen = gdk_screen_get_default();
-    const double dpi = screen ? gdk_screen_get_resolution(screen) : -1.0;
-    return dpi > 0 ? dpi / 96.0 : 1.0;
-}
+// GTK's pixels already follow the display's scale.
+double DisplayScale(const wxWindow&) { return 1.0; }
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "app/WindowFrame.h"
 
 #include <wx/toplevel.h>
+#include <wx/window.h>
 
-// Windows enlarges a program for a high-DPI setting itself, and its window
-// frame has no invisible parts: the size given is the frame's.
-double TextScale() { return 1.0; }
+// The program declares itself aware of each monitor's DPI (its manifest),
+// so Windows leaves the enlarging to it rather than stretching its pixels.
+double DisplayScale(const wxWindow& window) { return window.GetDPIScaleFactor(); }
 
+// The window frame has no invisible parts: the size given is the frame's.
 void HoldVisibleFrameSize(wxTopLevelWindow&, const wxSize&) {}
 
 wxSize VisibleFrameSize(const wxTopLevelWindow& window) { return window.GetSize(); }

@@ -28,14 +28,17 @@ wxIconBundle AppIcons()
     return icons;
 }
 
-wxBitmap LogoBitmap()
+wxImage LogoDrawing(int percent)
 {
+    const wxString name = percent == 100 ? wxString("logo.bmp")
+                                         : wxString::Format("logo-%d.bmp", percent);
     for (std::size_t i = 0; i < EmbeddedFileCount; ++i) {
-        if (std::strcmp(EmbeddedFiles[i].name, "logo.bmp") != 0)
+        if (name != EmbeddedFiles[i].name)
             continue;
         wxImage logo = EmbeddedImage(EmbeddedFiles[i], wxBITMAP_TYPE_BMP);
-        logo.SetMaskColour(192, 192, 192);
-        return wxBitmap(logo);
+        if (logo.IsOk())
+            logo.SetMaskColour(192, 192, 192);
+        return logo;
     }
-    return wxBitmap();
+    return wxImage();
 }

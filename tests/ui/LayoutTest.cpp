@@ -1,5 +1,6 @@
 #include "tests/ui/WindowFixture.h"
 
+#include "res/Logo.h"
 #include "res/Texts.h"
 #include "ui/UiText.h"
 
@@ -77,7 +78,7 @@ TEST_F(WindowTest, ControlsStartWithTheirTextsStylesAndValues)
 
     EXPECT_EQ(w.panel().GetBackgroundColour(), wxColour(255, 255, 255));
     EXPECT_EQ(w.panel().GetForegroundColour(), wxColour(255, 255, 255));
-    EXPECT_EQ(w.logo().GetBitmap().GetSize(), wxSize(151, 174));
+    EXPECT_EQ(w.logo().GetSize(), LogoSize(ExpectedWindowScale()));
     EXPECT_EQ(w.f.GetTitle(), "Skarvane Configurator");
     EXPECT_GE(w.f.GetIcons().GetIconCount(), 1u);
     EXPECT_TRUE(w.f.GetIcons().GetIconByIndex(0).IsOk());
@@ -120,9 +121,11 @@ TEST_F(WindowTest, ButtonsShareTheColumnAtTheBottomEdge)
     EXPECT_LT(save.x, reset.x);
     EXPECT_LT(reset.x, cancel.x);
 
-    // Borders of 5 around each button; the column fills the panel.
-    const wxRect panel(w.panel().GetScreenPosition(), w.panel().GetClientSize());
-    EXPECT_NEAR(save.GetLeft() - 5, panel.GetLeft(), 1);
-    EXPECT_NEAR(cancel.GetRight() + 5, panel.GetRight(), 1);
-    EXPECT_NEAR(save.GetBottom() + 5, panel.GetBottom(), 1);
+    // Borders of 5 around each button (in pixels at 96 dpi); the column
+    // fills the panel, all of it that can be scrolled to.
+    const int border = w.f.FromDIP(5);
+    const wxRect panel(w.panel().GetScreenPosition(), w.panel().GetVirtualSize());
+    EXPECT_NEAR(save.GetLeft() - border, panel.GetLeft(), 1);
+    EXPECT_NEAR(cancel.GetRight() + border, panel.GetRight(), 1);
+    EXPECT_NEAR(save.GetBottom() + border, panel.GetBottom(), 1);
 }

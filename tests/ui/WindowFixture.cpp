@@ -3,11 +3,16 @@
 #include "tests/ui/TitleBar.h"
 
 #include "app/Placement.h"
+#include "app/PrimaryDisplay.h"
 
 #include <wx/app.h>
+#include <wx/platinfo.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include <filesystem>
@@ -16,6 +21,60 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+double ScaleFromEnvironment(const char* name)
+{
+    const char* scale = std::getenv(name);
+    return scale ? std::atof(scale) : 1.0;
+}
+} // namespace
+
+double ExpectedWindowScale() { return ScaleFromEnvironment("SKARVANE_TEST_TEXT_SCALE"); }
+double ExpectedDeviceScale() { return ScaleFromEnvironment("SKARVANE_TEST_DEVICE_SCALE"); }
+
+namespace {
+std::string Describe(const wxRect& rect)
+{
+    return std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
+           std::to_string(rect.width) + "x" + std::to_string(rect.height);
+}
+} // namespace
+
+void ExpectEveryControlWhole(FrameInspector& w, double scale)
+{
+    const wxSize standard(MyFrame::Width, MyFrame::Height);
+    const wxSize needed = w.panel().GetSizer()->GetMinSize();
+    const wxSize client = w.panel().GetClientSize();
+    EXPECT_LE(needed.GetWidth(), client.GetWidth());
+    const bool scrolls = needed.GetHeight() > client.GetHeight();
+    if (scrolls) {
+        // Only a window stopped by the work area may scroll, and then all
+        // of its content can be scrolled to.
+        EXPECT_LT(ScaledWindowSize(standard, scale, PrimaryWorkArea().GetSize()).GetHeight(),
+                  std::lround(standard.GetHeight() * scale));
+        EXPECT_GE(w.panel().GetVirtualSize().GetHeight(), needed.GetHeight());
+    }
+    const wxRect area(w.panel().GetClientSize());
+    // wxMSW draws a labelled slider's numbers as separate windows around
+    // the track and reports a rectangle that is not what it draws.
+    const bool labelsApart = wxPlatformInfo::Get().GetOperatingSystemId() & wxOS_WINDOWS;
+    for (wxWindow* child : w.panel().GetChildren()) {
+        if (labelsApart && child == &w.aniso())
+            continue;
+        const wxString what =
+            wxString(child->GetClassInfo()->GetClassName()) + " \"" + child->GetLabel() + "\"";
+        if (!scrolls) {
+            EXPECT_TRUE(area.Contains(child->GetRect()))
+                << what << " at " << Describe(child->GetRect()) << " outside "
+                << Describe(area);
+        }
+        EXPECT_GE(child->GetSize().GetWidth(), child->GetBestSize().GetWidth() * 9 / 10) << what;
+        EXPECT_GE(child->GetSize().GetHeight(), child->GetBestSize().GetHeight()) << what;
+    }
+    // And the panel fills the frame's content area.
+    EXPECT_EQ(w.panel().GetSize(), w.f.GetClientSize());
+}
 
 namespace {
 fs::path FreshFolder()

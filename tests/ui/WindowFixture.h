@@ -12,6 +12,17 @@
 #include <memory>
 #include <string>
 
+// How much larger than standard the test command expects the window: the
+// text scale on Linux, the display's DPI scale on Windows (1 = 96 dpi).
+double ExpectedWindowScale();
+// The display's own scale that the toolkit applies on top (GDK_SCALE).
+double ExpectedDeviceScale();
+
+// Whatever a title bar and borders leave of a window at this scale holds
+// every control at its natural size, or scrolls to all of them when the
+// window had to stop at the work area's edge.
+void ExpectEveryControlWhole(FrameInspector& w, double scale);
+
 // Each test gets a fresh working folder (the settings file is looked for
 // there), a scripted graphics platform, and helpers to open the window
 // and act on it through the toolkit's events.

@@ -1,18 +1,19 @@
 // The window as a desktop shows it: its visible frame, the content area
 // inside, the user's text scale. The test command runs these on a bare X
-// display, at text scales 1.25, 1.5 and 2, under a window manager that
-// draws title bars, and on a Wayland compositor.
+// display, at text scales 1.25, 1.5 and 2 and at display scale 2, under a
+// window manager that draws title bars, on a Wayland compositor, and under
+// Wine at 96, 120, 144 and 192 dpi.
 #include "tests/ui/TitleBar.h"
 #include "tests/ui/WindowFixture.h"
 
 #include "app/Placement.h"
 #include "app/PrimaryDisplay.h"
 #include "app/WindowFrame.h"
+#include "res/Artwork.h"
+#include "res/Logo.h"
 #include "settings/SettingsFile.h"
 
 #include <wx/app.h>
-#include <wx/platinfo.h>
-#include <wx/sizer.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,22 +22,28 @@ namespace {
 
 const wxSize Standard(MyFrame::Width, MyFrame::Height);
 
-// The text scale the test command set for this run.
-double ExpectedTextScale()
-{
-    const char* scale = std::getenv("SKARVANE_TEST_TEXT_SCALE");
-    return scale ? std::atof(scale) : 1.0;
-}
-
 wxSize ExpectedSize()
 {
-    return ScaledWindowSize(Standard, ExpectedTextScale(), PrimaryWorkArea().GetSize());
+    return ScaledWindowSize(Standard, ExpectedWindowScale(), PrimaryWorkArea().GetSize());
 }
 
-std::string Describe(const wxRect& rect)
+// The same picture: the same pixels where either is opaque.
+bool SamePicture(const wxImage& shown, const wxImage& drawn)
 {
-    return std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
-           std::to_string(rect.width) + "x" + std::to_string(rect.height);
+    if (shown.GetSize() != drawn.GetSize())
+        return false;
+    for (int y = 0; y < drawn.GetHeight(); ++y) {
+        for (int x = 0; x < drawn.GetWidth(); ++x) {
+            const bool clear = drawn.IsTransparent(x, y);
+            if (shown.IsTransparent(x, y) != clear)
+                return false;
+            if (!clear && (shown.GetRed(x, y) != drawn.GetRed(x, y) ||
+                           shown.GetGreen(x, y) != drawn.GetGreen(x, y) ||
+                           shown.GetBlue(x, y) != drawn.GetBlue(x, y)))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -45,8 +52,8 @@ TEST_F(WindowTest, VisibleFrameHasTheStandardSizeGrownWithTheTextScale)
 {
     FrameInspector w = Open();
     Settle();
-    const double scale = ExpectedTextScale();
-    EXPECT_NEAR(TextScale(), scale, 0.01);
+    const double scale = ExpectedWindowScale();
+    EXPECT_NEAR(WindowScale(w.f), scale, 0.01);
     const wxSize expected = ExpectedSize();
     EXPECT_EQ(VisibleFrameSize(w.f), expected);
     // In proportion, unless the work area stopped it.
@@ -68,35 +75,26 @@ TEST_F(WindowTest, ContentAreaHoldsEveryControlAtItsNaturalSize)
 {
     FrameInspector w = Open();
     Settle();
-    const wxSize needed = w.panel().GetSizer()->GetMinSize();
-    const wxSize client = w.panel().GetClientSize();
-    EXPECT_LE(needed.GetWidth(), client.GetWidth());
-    const bool scrolls = needed.GetHeight() > client.GetHeight();
-    if (scrolls) {
-        // Only a window stopped by the work area may scroll, and then all
-        // of its content can be scrolled to.
-        EXPECT_LT(ExpectedSize().GetHeight(), std::lround(Standard.GetHeight() * ExpectedTextScale()));
-        EXPECT_GE(w.panel().GetVirtualSize().GetHeight(), needed.GetHeight());
-    }
-    const wxRect area(w.panel().GetClientSize());
-    // wxMSW draws a labelled slider's numbers as separate windows around
-    // the track and reports a rectangle that is not what it draws.
-    const bool labelsApart = wxPlatformInfo::Get().GetOperatingSystemId() & wxOS_WINDOWS;
-    for (wxWindow* child : w.panel().GetChildren()) {
-        if (labelsApart && child == &w.aniso())
-            continue;
-        const wxString what =
-            wxString(child->GetClassInfo()->GetClassName()) + " \"" + child->GetLabel() + "\"";
-        if (!scrolls) {
-            EXPECT_TRUE(area.Contains(child->GetRect()))
-                << what << " at " << Describe(child->GetRect()) << " outside "
-                << Describe(area);
+    ExpectEveryControlWhole(w, ExpectedWindowScale());
+}
+
+// The logo grows with the window, and its pixels are those of the drawing
+// made for the display's scale where there is one: not a smaller drawing
+// blown up.
+TEST_F(WindowTest, LogoGrowsWithTheWindowFromItsDrawings)
+{
+    FrameInspector w = Open();
+    Settle();
+    EXPECT_EQ(w.logo().GetSize(), LogoSize(ExpectedWindowScale()));
+    const wxBitmap shown = w.logo().GetBitmap();
+    const double pixels = ExpectedWindowScale() * ExpectedDeviceScale();
+    EXPECT_EQ(shown.GetSize(), LogoSize(pixels));
+    for (int percent : {100, 150, 200}) {
+        if (std::abs(pixels - percent / 100.0) < 0.01) {
+            EXPECT_TRUE(SamePicture(shown.ConvertToImage(), LogoDrawing(percent)))
+                << "not the drawing for " << percent << " %";
         }
-        EXPECT_GE(child->GetSize().GetWidth(), child->GetBestSize().GetWidth() * 9 / 10) << what;
-        EXPECT_GE(child->GetSize().GetHeight(), child->GetBestSize().GetHeight()) << what;
     }
-    // And the panel fills the frame's content area.
-    EXPECT_EQ(w.panel().GetSize(), w.f.GetClientSize());
 }
 
 // A fixed-size window has nothing to maximize: a title bar drawn by the

@@ -83,6 +83,16 @@ std::wstring Wide(const std::string& utf8)
     return wide;
 }
 
+std::string Narrow(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                        length, nullptr, nullptr);
+    return narrow;
+}
+
 ProgramDriver::ProgramDriver(const std::wstring& folder, const std::wstring& arguments)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -213,4 +223,56 @@ int ItemCount(HWND comboBox)
     DWORD_PTR count = 0;
     SendMessageTimeoutW(comboBox, CB_GETCOUNT, 0, 0, SMTO_BLOCK, 2000, &count);
     return static_cast<int>(count);
+}
+
+void SeeDisplayPixels()
+{
+    using SetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    if (auto set = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext"))))
+        set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+}
+
+RECT ScreenRect(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+RECT ContentRect(HWND window)
+{
+    RECT rect{};
+    GetClientRect(window, &rect);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+POINT Centre(const RECT& rect)
+{
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+bool MouseThroughX(POINT at, int button)
+{
+    std::wstring command = L"/usr/bin/xdotool mousemove --sync " + std::to_wstring(at.x) + L" " +
+                           std::to_wstring(at.y) + L" click " + std::to_wstring(button);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started))
+        return false;
+    // Wine does not wait for a program of the host; give it the time it takes.
+    WaitForSingleObject(started.hProcess, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
 }

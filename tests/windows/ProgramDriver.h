@@ -50,3 +50,21 @@ std::wstring SelectedText(HWND comboBox);
 int ItemCount(HWND comboBox);
 
 std::wstring Wide(const std::string& utf8);
+std::string Narrow(const std::wstring& text); // UTF-8
+
+// Lets this thread see the program's windows in the display's own pixels,
+// as the program, which declares itself DPI aware, sizes them; otherwise
+// the system would scale every rectangle it reports to 96 dpi.
+void SeeDisplayPixels();
+// A window's rectangle on the screen.
+RECT ScreenRect(HWND window);
+// The area inside the window's frame, on the screen.
+RECT ContentRect(HWND window);
+bool Inside(const RECT& inner, const RECT& outer);
+
+// Real mouse input through the X server, as a user's mouse makes it:
+// Wine runs xdotool, a program of the X desktop, and Wine takes the event
+// from the X server like any other. Button 1 clicks, button 5 turns the
+// wheel down. False when xdotool could not be started.
+bool MouseThroughX(POINT at, int button);
+POINT Centre(const RECT& rect);

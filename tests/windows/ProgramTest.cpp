@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +39,15 @@ std::string GoldenWithCrLf()
     }
     return text;
 }
+
+// The display scale the test command set for this run (1 = 96 dpi).
+double ExpectedDisplayScale()
+{
+    const char* scale = std::getenv("SKARVANE_TEST_TEXT_SCALE");
+    return scale ? std::atof(scale) : 1.0;
+}
+
+long Scaled(long length, double scale) { return std::lround(length * scale); }
 
 class WindowsProgramTest : public testing::Test {
 protected:
@@ -91,6 +102,69 @@ TEST_F(WindowsProgramTest, OpensCentredAndSaveWritesTheExample)
     EXPECT_EQ(written.size(), 426u);
     // Wine's display has one mode, the size of the X screen the suite runs on.
     EXPECT_EQ(written, GoldenWithCrLf());
+}
+
+// At the display's scale (the test command runs this under Wine at 96, 120,
+// 144 and 192 dpi): the window in proportion, moved and stopped at the
+// work area's edge where it would not fit; the logo in proportion; every
+// control inside the window, scrolled to where the window was stopped; and
+// Save, clicked with the mouse through the X server, writes the file.
+TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroughXWrites)
+{
+    SeeDisplayPixels();
+    const double scale = ExpectedDisplayScale();
+    ProgramDriver program(folder.wstring());
+    const HWND window = program.WaitForWindow(Title, 30s);
+    ASSERT_NE(window, nullptr) << program.Output();
+
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT frame = ScreenRect(window);
+    const long height = std::max(625L, std::min(Scaled(625, scale), work.bottom - work.top));
+    EXPECT_EQ(frame.right - frame.left, Scaled(300, scale));
+    EXPECT_EQ(frame.bottom - frame.top, height);
+    EXPECT_TRUE(Inside(frame, work));
+    const bool stopped = height < Scaled(625, scale);
+
+    // The logo comes first of the window's static controls, before the labels.
+    const std::vector<HWND> statics = ChildrenOfClass(window, L"Static");
+    ASSERT_FALSE(statics.empty());
+    ASSERT_EQ(TextOf(statics.front()), L"");
+    const RECT logoRect = ScreenRect(statics.front());
+    EXPECT_EQ(logoRect.right - logoRect.left, Scaled(151, scale));
+    EXPECT_EQ(logoRect.bottom - logoRect.top, Scaled(174, scale));
+
+    const RECT content = ContentRect(window);
+    if (!stopped) {
+        for (const wchar_t* kind : {L"Static", L"ComboBox", L"Button", L"msctls_trackbar32"}) {
+            for (HWND control : ChildrenOfClass(window, kind)) {
+                if (IsWindowVisible(control)) {
+                    EXPECT_TRUE(Inside(ScreenRect(control), content))
+                        << "a " << Narrow(kind) << " \"" << Narrow(TextOf(control))
+                        << "\" lies outside the window";
+                }
+            }
+        }
+    }
+
+    // A window stopped at the work area's edge scrolls to its buttons.
+    const HWND save = Button(window, "Сохранить");
+    int turns = 0;
+    while (!Inside(ScreenRect(save), content) && turns < 50) {
+        ASSERT_TRUE(MouseThroughX(Centre(content), 5)) << "xdotool could not be started";
+        ++turns;
+    }
+    ASSERT_TRUE(Inside(ScreenRect(save), content)) << "Save cannot be scrolled to";
+    EXPECT_EQ(turns > 0, stopped);
+
+    std::optional<DWORD> code;
+    for (int clicks = 0; clicks < 10 && !code; ++clicks) {
+        ASSERT_TRUE(MouseThroughX(Centre(ScreenRect(save)), 1));
+        code = program.WaitForExit(3s);
+    }
+    ASSERT_TRUE(code) << "Save clicked through the X server did not end the program";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_EQ(ReadBytes(settings()), GoldenWithCrLf());
 }
 
 TEST_F(WindowsProgramTest, CancelWritesNothing)

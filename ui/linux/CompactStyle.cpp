@@ -58,7 +58,8 @@ void Relayout(wxWindow& content)
 {
     for (wxWindow* child : content.GetChildren())
         child->InvalidateBestSize();
-    // The content scrolls over the room its controls took before.
+    // A content that scrolls is as tall as the controls now need, no
+    // longer as they needed before.
     content.FitInside();
     content.Layout();
 }

@@ -1,0 +1,3 @@
+#include "ui/TextScale.h"
+
+double TextScale() { return 1.0; }
