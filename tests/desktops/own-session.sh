@@ -15,11 +15,11 @@ if [[ -z "${SKARVANE_OWN_SESSION:-}" ]]; then
     SKARVANE_OWN_SESSION=$own_session HOME=$own_session/home \
         XDG_RUNTIME_DIR=$own_session/runtime setsid --wait dbus-run-session -- "$0" "$@" &
     own_session_leader=$!
+    # Also when the wrapper itself is stopped (a test's time bound).
+    trap 'kill -- -$own_session_leader 2>/dev/null; rm -rf "$own_session"' EXIT
+    trap 'exit 143' TERM INT
     wait $own_session_leader
-    own_session_status=$?
-    kill -- -$own_session_leader 2>/dev/null
-    rm -rf "$own_session"
-    exit $own_session_status
+    exit $?
 fi
 
 # wait_for_bus_name NAME WHAT: waits until a service owns NAME on the
