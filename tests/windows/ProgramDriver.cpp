@@ -6,6 +6,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+} // namespace
+
 // The program's path as Wine sees the build tree (through drive Z:).
 std::wstring ProgramPath()
 {
@@ -15,6 +17,8 @@ std::wstring ProgramPath()
             c = L'\\';
     return path;
 }
+
+namespace {
 
 struct WindowSearch {
     DWORD processId;

@@ -34,6 +34,9 @@ private:
     std::string m_captured;
 };
 
+// The program's executable, as a Windows path.
+std::wstring ProgramPath();
+
 // The children of a window, in creation order, of one window class.
 std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
 HWND ChildWithText(HWND parent, const wchar_t* className, const std::wstring& text);

@@ -167,6 +167,27 @@ TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroug
     EXPECT_EQ(ReadBytes(settings()), GoldenWithCrLf());
 }
 
+// Windows takes the program's DPI awareness from its manifest: the newest
+// form for systems that have it, the older per-monitor one for the rest.
+// Wine scales every program alike whatever its manifest says, so the
+// manifest the program carries is read here.
+TEST_F(WindowsProgramTest, ManifestDeclaresPerMonitorDpiAwareness)
+{
+    const HMODULE program = LoadLibraryExW(ProgramPath().c_str(), nullptr,
+                                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr);
+    const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_NE(found, nullptr) << "the program carries no manifest";
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
+    const std::string manifest(bytes, SizeofResource(program, found));
+    FreeLibrary(program);
+    for (const char* part :
+         {">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>",
+          "requestedExecutionLevel level=\"asInvoker\"",
+          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+}
+
 TEST_F(WindowsProgramTest, CancelWritesNothing)
 {
     ProgramDriver program(folder.wstring());
