@@ -62,13 +62,14 @@ wxSlider* NewSlider(wxWindow* parent, int value, int minimum, int maximum, long 
 }
 
 // A mouse axis: its label, and its slider taking the rest of the width.
-wxBoxSizer* NewAxisRow(wxWindow* parent, const char* text, wxStaticText*& label, wxSlider*& slider)
+wxBoxSizer* NewAxisRow(wxWindow* parent, const char* text, int border, wxStaticText*& label,
+                       wxSlider*& slider)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     label = NewLabel(parent, text, CaptionText());
-    row->Add(label, 0, wxALL, parent->FromDIP(Border));
+    row->Add(label, 0, wxALL, border);
     slider = NewSlider(parent, 150, 50, 300, wxSL_HORIZONTAL);
-    row->Add(slider, 1, wxALL, parent->FromDIP(Border));
+    row->Add(slider, 1, wxALL, border);
     return row;
 }
 
@@ -139,10 +140,12 @@ void MyFrame::CreateControls()
     m_mouseLabel = NewLabel(m_panel, texts::MouseLabel, ButtonText());
     mainColumn->Add(m_mouseLabel, 0, wxALL, border);
 
-    mainColumn->Add(NewAxisRow(m_panel, texts::MouseXLabel, m_mouseXLabel, m_mouseXSlider), 0,
-                    wxEXPAND, border);
-    mainColumn->Add(NewAxisRow(m_panel, texts::MouseYLabel, m_mouseYLabel, m_mouseYSlider), 0,
-                    wxEXPAND, border);
+    mainColumn->Add(
+        NewAxisRow(m_panel, texts::MouseXLabel, border, m_mouseXLabel, m_mouseXSlider), 0,
+        wxEXPAND, border);
+    mainColumn->Add(
+        NewAxisRow(m_panel, texts::MouseYLabel, border, m_mouseYLabel, m_mouseYSlider), 0,
+        wxEXPAND, border);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     m_saveButton = new wxButton(m_panel, wxID_ANY, UiText(texts::SaveButton));
