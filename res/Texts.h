@@ -29,6 +29,13 @@ extern const char* const SaveFailed;
 extern const char* const SaveNotAFile;
 extern const char* const SaveCannotOpen;
 extern const char* const SaveWriteFailed;
+extern const char* const SaveFileUnchanged;
+// Writing in place failed and the old content waits in a copy (%s).
+extern const char* const SaveCopyKept;
 extern const char* const SaveCanBeRetried;
+
+// At start: a cut-off save left a copy of the file's old content that
+// could not be applied; the file (%s) and the copy (%s).
+extern const char* const InterruptedSaveCopyKept;
 
 } // namespace texts

@@ -24,12 +24,12 @@ bool SettingsFileAvailable(const std::string& path)
 }
 
 SettingsWriteError::SettingsWriteError(Kind kind, unsigned long systemError,
-                                       const std::string& path)
+                                       const std::string& path, const std::string& keptCopy)
     : info::info_parser_error(kind == Kind::NotAFile     ? "not a regular file"
                             : kind == Kind::CannotOpen ? "cannot open file for writing"
                                                        : "write error",
                             path, 0),
-      m_kind(kind), m_systemError(systemError)
+      m_kind(kind), m_systemError(systemError), m_keptCopy(keptCopy)
 {
 }
 
@@ -269,6 +269,9 @@ void WriteSettingsFile(const std::string& path, const SettingsTree& tree)
         throw SettingsWriteError(Kind::NotAFile, result.systemError, path);
     case WriteOutcome::CannotOpen:
         throw SettingsWriteError(Kind::CannotOpen, result.systemError, path);
+    case WriteOutcome::WriteFailedCopyKept:
+        throw SettingsWriteError(Kind::WriteFailedCopyKept, result.systemError, path,
+                                 result.keptCopy);
     case WriteOutcome::WriteFailed:
         break;
     }

@@ -33,20 +33,26 @@ void ReadSettingsFile(const std::string& path, SettingsTree& tree);
 class SettingsWriteError : public boost::property_tree::info_parser::info_parser_error {
 public:
     enum class Kind {
-        NotAFile,   // a folder, FIFO, device or socket has the file's name
-        CannotOpen, // neither the file nor its folder can be written
-        WriteFailed // writing failed part way: a full disk, an I/O error
+        NotAFile,    // a folder, FIFO, device or socket has the file's name
+        CannotOpen,  // neither the file nor its folder can be written
+        WriteFailed, // writing failed (a full disk, an I/O error); the file is as it was
+        // Writing in place failed part way and the old bytes could not be
+        // put back yet: they wait in keptCopy(), which the next start applies.
+        WriteFailedCopyKept
     };
 
-    SettingsWriteError(Kind kind, unsigned long systemError, const std::string& path);
+    SettingsWriteError(Kind kind, unsigned long systemError, const std::string& path,
+                       const std::string& keptCopy = std::string());
 
     Kind kind() const { return m_kind; }
     // errno on Linux, GetLastError() on Windows; 0 when there is none.
     unsigned long systemError() const { return m_systemError; }
+    const std::string& keptCopy() const { return m_keptCopy; }
 
 private:
     Kind m_kind;
     unsigned long m_systemError;
+    std::string m_keptCopy;
 };
 
 // Writes the whole tree in INFO form, four blanks per level, classic
@@ -55,9 +61,11 @@ private:
 // one is complete on disk, so a failed or interrupted write leaves it as
 // it was. Where it cannot (a folder the user may not write, a file with
 // other hard links or someone else's file in a shared folder, a file
-// another program holds), the file is written in place. Throws
-// SettingsWriteError when neither way can write; a FIFO, device or folder
-// of that name is never opened for writing.
+// another program holds), the file is written in place, keeping a copy
+// of its old bytes meanwhile, so it still ends up with the old content
+// or the new, whole. Throws SettingsWriteError when neither way can
+// write; a FIFO, device or folder of that name is never opened for
+// writing.
 void WriteSettingsFile(const std::string& path, const SettingsTree& tree);
 
 // What the window stores on Save.

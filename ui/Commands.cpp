@@ -52,7 +52,13 @@ wxString SaveFailureText(const SettingsWriteError& error)
         break;
     case SettingsWriteError::Kind::WriteFailed:
         reason = wxString::Format(UiText(texts::SaveWriteFailed),
-                                  SystemErrorText(error.systemError()));
+                                  SystemErrorText(error.systemError())) +
+                 " " + UiText(texts::SaveFileUnchanged);
+        break;
+    case SettingsWriteError::Kind::WriteFailedCopyKept:
+        reason = wxString::Format(UiText(texts::SaveWriteFailed),
+                                  SystemErrorText(error.systemError())) +
+                 "\n\n" + wxString::Format(UiText(texts::SaveCopyKept), UiText(error.keptCopy()));
         break;
     }
     return wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" + reason +

@@ -2,6 +2,7 @@
 
 #include "caps/MsaaModes.h"
 #include "res/Texts.h"
+#include "settings/InterruptedSave.h"
 #include "settings/SettingsKeys.h"
 #include "ui/UiText.h"
 
@@ -10,6 +11,8 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/slider.h>
 
 namespace pt = boost::property_tree;
@@ -33,9 +36,14 @@ void SelectIfListed(wxChoice& choice, const std::string& name)
 
 // Best effort and silent: a file that cannot be read changes nothing, and
 // the first key that is missing or does not convert leaves its control
-// and every later one as they were built.
+// and every later one as they were built. A save cut off halfway last
+// time is undone first; a copy of the file that cannot be applied is
+// named to the user once the window is up.
 void MyFrame::LoadSettingsIntoControls()
 {
+    const InterruptedSave interrupted = RecoverInterruptedSave(SettingsFileName);
+    if (!interrupted.keptCopies.empty())
+        TellOfKeptCopies(interrupted.keptCopies);
     if (!SettingsFileAvailable(SettingsFileName))
         return;
     try {
@@ -47,6 +55,18 @@ void MyFrame::LoadSettingsIntoControls()
     } catch (const pt::ptree_bad_data&) {
     } catch (const pt::ptree_bad_path&) {
     }
+}
+
+void MyFrame::TellOfKeptCopies(const std::vector<std::string>& copies)
+{
+    wxFileName file(UiText(SettingsFileName));
+    file.MakeAbsolute();
+    wxString places;
+    for (const std::string& copy : copies)
+        places += (places.empty() ? "" : "\n") + UiText(copy);
+    const wxString text =
+        wxString::Format(UiText(texts::InterruptedSaveCopyKept), file.GetFullPath(), places);
+    CallAfter([this, text] { wxMessageBox(text, GetTitle(), wxOK | wxICON_WARNING, this); });
 }
 
 void MyFrame::ApplySettingsToControls()

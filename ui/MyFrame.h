@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 
+#include <string>
 #include <vector>
 
 class wxButton;
@@ -43,6 +44,7 @@ private:
     void FillScreenModeChoice();
     void FillMsaaChoice();
     void LoadSettingsIntoControls();
+    void TellOfKeptCopies(const std::vector<std::string>& copies);
     void ApplySettingsToControls();
     struct Connection {
         wxEvtHandler* control;

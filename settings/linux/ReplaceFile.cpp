@@ -1,5 +1,10 @@
 #include "settings/ReplaceFile.h"
 
+#include "settings/InPlaceWrite.h"
+#include "settings/SystemFiles.h"
+#include "settings/linux/FdBytes.h"
+#include "settings/linux/PathParts.h"
+
 #include <cerrno>
 #include <optional>
 #include <random>
@@ -11,61 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool ReadLink(const std::string& path, std::string& target)
-{
-    std::vector<char> buffer(256);
-    while (true) {
-        const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
-        if (length < 0)
-            return false;
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            target.assign(buffer.data(), static_cast<std::size_t>(length));
-            return true;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// Follows symbolic links to the file they lead to, so that file is
-// replaced and the link stays a link. A link to a missing file leads to
-// where that file would be created, as opening it for writing would.
-// errno tells why it failed.
-bool FollowLinks(std::string& path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat status;
-        if (lstat(path.c_str(), &status) != 0)
-            return errno == ENOENT;
-        if (!S_ISLNK(status.st_mode))
-            return true;
-        std::string target;
-        if (!ReadLink(path, target))
-            return false;
-        if (target.empty()) {
-            errno = ENOENT;
-            return false;
-        }
-        // A relative link is relative to the folder that holds it.
-        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
-    }
-    errno = ELOOP;
-    return false;
-}
 
 // The temporary file: removed again unless it has been renamed into place.
 class TempFile {
@@ -80,15 +30,17 @@ public:
 
     // Created exclusively beside the file it will replace, hidden by its
     // leading dot. The kernel applies the umask and a default ACL to the
-    // mode, just as for a file opened for writing the usual way.
+    // mode, just as for a file opened for writing the usual way. Where the
+    // file's name is too long to add to, a short name of its own.
     bool Create(const std::string& folder, const std::string& name, mode_t mode)
     {
         static const char letters[] =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         std::random_device device;
         std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+        std::string prefix = folder + "/." + name + ".";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string candidate = folder + "/." + name + ".";
+            std::string candidate = prefix;
             for (int i = 0; i < 6; ++i)
                 candidate += letters[pick(device)];
             m_fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -96,7 +48,9 @@ public:
                 m_name = candidate;
                 return true;
             }
-            if (errno != EEXIST)
+            if (errno == ENAMETOOLONG && prefix != folder + "/.")
+                prefix = folder + "/.";
+            else if (errno != EEXIST)
                 return false;
         }
         return false;
@@ -151,31 +105,6 @@ bool WriteAll(int fd, const std::string& text)
     }
     return true;
 }
-
-// A file descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    // Closes it, telling whether the system reported no error.
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // Gives the new file the old one's extended attributes, ACLs among them.
 bool CopyExtendedAttributes(int from, int to)
@@ -268,15 +197,6 @@ Safely ReplaceSafely(const std::string& path, const std::string& text, int old,
     return Safely::Replaced;
 }
 
-// Overwrites the open file, cuts it to the new length and flushes it.
-WriteResult WriteInPlace(Descriptor& file, const std::string& text)
-{
-    if (!WriteAll(file.Get(), text) || ftruncate(file.Get(), static_cast<off_t>(text.size())) != 0 ||
-        fsync(file.Get()) != 0 || !file.Close())
-        return Failed(WriteOutcome::WriteFailed);
-    return {WriteOutcome::Written};
-}
-
 // What a safe replacement leaves to report; nothing when it could not be
 // made, and the file is to be written in place instead.
 std::optional<WriteResult> Reported(Safely outcome)
@@ -292,16 +212,13 @@ std::optional<WriteResult> Reported(Safely outcome)
     return std::nullopt;
 }
 
+// A new file is only ever made whole beside and renamed into place: a
+// folder that cannot take the temporary file cannot take the file either.
 WriteResult CreateNewFile(const std::string& path, const std::string& text)
 {
     if (const auto reported = Reported(ReplaceSafely(path, text, -1, nullptr)))
         return *reported;
-    // The temporary file's longer name may be too long where the file's
-    // own fits, for one.
-    Descriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
-    if (file.Get() < 0)
-        return Failed(WriteOutcome::CannotOpen);
-    return WriteInPlace(file, text);
+    return Failed(WriteOutcome::CannotOpen);
 }
 
 } // namespace
@@ -309,8 +226,9 @@ WriteResult CreateNewFile(const std::string& path, const std::string& text)
 WriteResult ReplaceFileContents(const std::string& requested, const std::string& text)
 {
     std::string path = requested;
-    if (!FollowLinks(path))
-        return {WriteOutcome::CannotOpen, static_cast<unsigned long>(errno)};
+    unsigned long error = 0;
+    if (!system_files::ResolvePath(path, error))
+        return {WriteOutcome::CannotOpen, error};
 
     struct stat named;
     if (stat(path.c_str(), &named) != 0) {
@@ -324,13 +242,19 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // Opening the file for writing changes nothing yet, and it asks the
     // file's own permission: a rename in a writable folder would replace
     // a file the user may not write. Without blocking, in case the name
-    // has just been given to a FIFO.
-    Descriptor file(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0)
+    // has just been given to a FIFO. Reading it too, for its copy, where
+    // it is written in place.
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(path.c_str(), O_RDWR | flags);
+    const bool readable = fd >= 0;
+    if (!readable && errno == EACCES)
+        fd = open(path.c_str(), O_WRONLY | flags);
+    if (fd < 0)
         return errno == ENXIO || errno == EISDIR ? WriteResult{WriteOutcome::NotAFile}
                                                    : Failed(WriteOutcome::CannotOpen);
+    FdBytes file(fd);
     struct stat status;
-    if (fstat(file.Get(), &status) != 0)
+    if (fstat(fd, &status) != 0)
         return Failed(WriteOutcome::CannotOpen);
     if (!S_ISREG(status.st_mode))
         return {WriteOutcome::NotAFile};
@@ -338,8 +262,11 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // A replacement would leave the file's other names with the old
     // content.
     if (status.st_nlink == 1) {
-        if (const auto reported = Reported(ReplaceSafely(path, text, file.Get(), &status)))
+        if (const auto reported = Reported(ReplaceSafely(path, text, fd, &status)))
             return *reported;
     }
-    return WriteInPlace(file, text);
+    // Written in place only where its old bytes can be kept meanwhile.
+    if (!readable)
+        return {WriteOutcome::CannotOpen, static_cast<unsigned long>(EACCES)};
+    return WriteInPlace(file, path, text, *system_files::CopiesOf(path));
 }

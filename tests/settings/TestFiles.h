@@ -22,6 +22,9 @@ private:
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> FolderEntries(const std::string& folder);
 
+// The files anywhere below a folder, sorted, by their paths relative to it.
+std::vector<std::string> FilesUnder(const std::string& folder);
+
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 

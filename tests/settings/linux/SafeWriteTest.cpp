@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iomanip>
@@ -41,7 +42,7 @@ SettingsTree SmallTree()
 }
 
 // How a save ended, with the system's error code it gave.
-enum SaveResult { Saved, NotAFile, CannotOpen, WriteError, OtherError, NotRun, Hung };
+enum SaveResult { Saved, NotAFile, CannotOpen, WriteError, CopyKept, OtherError, NotRun, Hung };
 
 struct SaveReport {
     SaveResult result = NotRun;
@@ -63,6 +64,8 @@ SaveReport Save(const std::string& path, const SettingsTree& tree)
             return {CannotOpen, error.systemError()};
         case SettingsWriteError::Kind::WriteFailed:
             return {WriteError, error.systemError()};
+        case SettingsWriteError::Kind::WriteFailedCopyKept:
+            return {CopyKept, error.systemError()};
         }
     } catch (...) {
     }
@@ -95,11 +98,15 @@ void GiveToUnprivileged(const std::string& path)
 
 // Saves in a child process, as the unprivileged user when asked, and
 // kills it when it has not ended within a bound that only a save that
-// blocks can reach.
-SaveReport SaveInAChild(const std::string& path, const SettingsTree& tree, bool unprivileged)
+// blocks can reach. A file written in place keeps its copy meanwhile in
+// the state folder, when its own folder cannot take it.
+SaveReport SaveInAChild(const std::string& path, const SettingsTree& tree, bool unprivileged,
+                        const std::string& stateFolder = {})
 {
     return InAChild<SaveReport>([&] {
                SaveReport outcome;
+               if (!stateFolder.empty())
+                   setenv("XDG_STATE_HOME", stateFolder.c_str(), 1);
                if (!unprivileged || !Root() ||
                    (setgroups(0, nullptr) == 0 &&
                     setresgid(UnprivilegedGid(), UnprivilegedGid(), UnprivilegedGid()) == 0 &&
@@ -176,8 +183,10 @@ TEST_P(AsAUser, SavesWhereTheFileAllowsAndKeepsWhatItIs)
     const std::string path = c.make(folder);
     const FileState before = StateOf(path);
     const auto entriesBefore = FolderEntries(folder.Path());
+    TestFolder state;
+    GiveToUnprivileged(state.Path());
 
-    const SaveReport report = SaveInAChild(path, SmallTree(), true);
+    const SaveReport report = SaveInAChild(path, SmallTree(), true, state.Path());
     chmod(folder.Path().c_str(), 0700);
     if (report.result == NotRun)
         GTEST_SKIP() << "cannot switch to the unprivileged user " << UnprivilegedUid();
@@ -206,6 +215,7 @@ TEST_P(AsAUser, SavesWhereTheFileAllowsAndKeepsWhatItIs)
     if (!before.exists && c.expect == Saved)
         entries = {SettingsFileName};
     EXPECT_EQ(FolderEntries(folder.Path()), entries) << "no temporary file is left";
+    EXPECT_EQ(FilesUnder(state.Path()), std::vector<std::string>{}) << "no copy is left";
 }
 
 // Sets a file with the old content up and gives it to the unprivileged

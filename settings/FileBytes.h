@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// An open file's bytes, as the operating system gives them: what writing
+// the settings file in place, and putting it back, needs of a file. Each
+// system has its own (linux/, windows/); tests put failing ones in its
+// place.
+class FileBytes {
+public:
+    virtual ~FileBytes() = default;
+
+    // Which file this is on its disk, whatever name it was opened by.
+    struct Identity {
+        std::uint64_t volume = 0;
+        std::uint64_t index = 0;
+        bool operator==(const Identity& other) const
+        {
+            return volume == other.volume && index == other.index;
+        }
+        bool operator!=(const Identity& other) const { return !(*this == other); }
+    };
+
+    enum class Reservation {
+        Reserved,    // the disk holds the space: writing that much cannot run out of it
+        Unsupported, // the file system cannot say in advance
+        Refused      // no space, over a quota or a size limit: Error() tells which
+    };
+
+    virtual std::optional<std::uint64_t> Size() = 0;
+    virtual std::optional<Identity> Id() = 0;
+    // Reads up to size bytes at the offset; got is short only at the end.
+    virtual bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) = 0;
+    // Writes all of it at the offset, or fails.
+    virtual bool WriteAt(std::uint64_t offset, const char* data, std::size_t size) = 0;
+    // Cuts the file to the size, or lengthens it.
+    virtual bool Resize(std::uint64_t size) = 0;
+    // Puts what has been written on the disk itself.
+    virtual bool Flush() = 0;
+    // Claims the disk space for a file of this size without changing the
+    // file.
+    virtual Reservation Reserve(std::uint64_t size) = 0;
+    // The system's error code of the last call that failed (errno on
+    // Linux, GetLastError() on Windows).
+    virtual unsigned long Error() const = 0;
+};

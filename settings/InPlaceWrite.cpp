@@ -1,0 +1,46 @@
+#include "settings/InPlaceWrite.h"
+
+#include <memory>
+
+WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std::string& text,
+                         CopyStore& copies)
+{
+    if (file.Reserve(text.size()) == FileBytes::Reservation::Refused)
+        return {WriteOutcome::WriteFailed, file.Error()};
+    const auto identity = file.Id();
+    if (!identity)
+        return {WriteOutcome::WriteFailed, file.Error()};
+
+    unsigned long error = 0;
+    std::string place;
+    std::unique_ptr<FileBytes> copy;
+    SaveCopyHeader header;
+    for (const std::string& candidate : copies.Places()) {
+        copy = copies.Create(candidate, error);
+        if (!copy)
+            continue;
+        if (WriteSaveCopy(*copy, file, filePath, *identity, text, header, error)) {
+            place = candidate;
+            break;
+        }
+        copy.reset();
+        copies.Remove(candidate);
+    }
+    if (!copy)
+        return {WriteOutcome::WriteFailed, error};
+
+    const auto done = [&] {
+        copy.reset();
+        copies.Remove(place);
+    };
+    if (file.WriteAt(0, text.data(), text.size()) && file.Resize(text.size()) && file.Flush()) {
+        done();
+        return {WriteOutcome::Written};
+    }
+    const unsigned long writeError = file.Error();
+    unsigned long restoreError = 0;
+    if (!RestoreFromCopy(file, *copy, header, restoreError))
+        return {WriteOutcome::WriteFailedCopyKept, writeError, place};
+    done();
+    return {WriteOutcome::WriteFailed, writeError};
+}

@@ -1,0 +1,260 @@
+#include "settings/SaveCopy.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const std::string Magic = "Skarvane Configurator: the settings file before a save\n";
+
+// Fixed-width numbers, so the header's length depends on the path alone
+// and it can be written in its place once the sizes and sum are known.
+std::string Field(const char* name, std::uint64_t value, bool hex = false)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, hex ? "%s %016" PRIx64 "\n" : "%s %020" PRIu64 "\n", name,
+                  value);
+    return text;
+}
+
+std::string HeaderText(const SaveCopyHeader& header)
+{
+    return Magic + Field("volume", header.identity.volume) +
+           Field("index", header.identity.index) + Field("old", header.oldSize) +
+           Field("new", header.newSize) + Field("sum", header.sum, true) +
+           Field("path", header.file.size()) + header.file + "\n";
+}
+
+// FNV-1a, 64 bits: enough to tell a copy that the disk has damaged.
+class Sum {
+public:
+    void Add(const char* data, std::size_t size)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            m_value ^= static_cast<unsigned char>(data[i]);
+            m_value *= 0x100000001b3ull;
+        }
+    }
+    std::uint64_t Value() const { return m_value; }
+
+private:
+    std::uint64_t m_value = 0xcbf29ce484222325ull;
+};
+
+constexpr std::size_t Chunk = 1 << 16;
+
+// Reads exactly size bytes at the offset.
+bool ReadExactly(FileBytes& file, std::uint64_t offset, char* buffer, std::size_t size)
+{
+    std::size_t got = 0;
+    return file.ReadAt(offset, buffer, size, got) && got == size;
+}
+
+// Moves bytes from one file to another, adding them to the sum.
+bool CopyBytes(FileBytes& from, std::uint64_t fromOffset, FileBytes& to, std::uint64_t toOffset,
+               std::uint64_t size, unsigned long& error)
+{
+    std::vector<char> buffer(Chunk);
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, size - done));
+        if (!ReadExactly(from, fromOffset + done, buffer.data(), piece)) {
+            error = from.Error();
+            return false;
+        }
+        if (!to.WriteAt(toOffset + done, buffer.data(), piece)) {
+            error = to.Error();
+            return false;
+        }
+        done += piece;
+    }
+    return true;
+}
+
+bool ParseField(const std::string& text, std::size_t& at, const char* name, std::uint64_t& value,
+                bool hex = false)
+{
+    const std::string expected = Field(name, 0, hex);
+    if (text.size() < at + expected.size())
+        return false;
+    const std::string line = text.substr(at, expected.size());
+    const std::string prefix = std::string(name) + " ";
+    if (line.compare(0, prefix.size(), prefix) != 0 || line.back() != '\n')
+        return false;
+    value = 0;
+    for (std::size_t i = prefix.size(); i + 1 < line.size(); ++i) {
+        const char c = line[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                        : -1;
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+    }
+    at += expected.size();
+    return true;
+}
+
+} // namespace
+
+bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath,
+                   const FileBytes::Identity& identity, const std::string& text,
+                   SaveCopyHeader& header, unsigned long& error)
+{
+    header = SaveCopyHeader{};
+    header.file = filePath;
+    header.identity = identity;
+    header.dataOffset = HeaderText(header).size();
+
+    // The file's own bytes, read to their end just now: it may have
+    // changed since it was loaded.
+    Sum sum;
+    std::vector<char> buffer(Chunk);
+    for (;;) {
+        std::size_t got = 0;
+        if (!file.ReadAt(header.oldSize, buffer.data(), buffer.size(), got)) {
+            error = file.Error();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!copy.WriteAt(header.dataOffset + header.oldSize, buffer.data(), got)) {
+            error = copy.Error();
+            return false;
+        }
+        sum.Add(buffer.data(), got);
+        header.oldSize += got;
+    }
+    header.newSize = text.size();
+    sum.Add(text.data(), text.size());
+    header.sum = sum.Value();
+    const std::string headerText = HeaderText(header);
+    if (!copy.WriteAt(header.dataOffset + header.oldSize, text.data(), text.size()) ||
+        !copy.WriteAt(0, headerText.data(), headerText.size()) || !copy.Flush()) {
+        error = copy.Error();
+        return false;
+    }
+    return true;
+}
+
+CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
+{
+    // The fixed part, then the path it announces.
+    const std::size_t fixed = HeaderText(SaveCopyHeader{}).size() - 1;
+    std::string text(fixed, '\0');
+    std::size_t got = 0;
+    if (!copy.ReadAt(0, &text[0], text.size(), got))
+        return CopyState::NotACopy;
+    text.resize(got);
+    // The header is written last, over the zeros of a hole: a copy cut
+    // off before that has none yet.
+    if (text.compare(0, Magic.size(), Magic) != 0)
+        return (text.size() < Magic.size() && Magic.compare(0, text.size(), text) == 0) ||
+                       text[0] == '\0'
+                   ? CopyState::Incomplete
+                   : CopyState::NotACopy;
+    std::size_t at = Magic.size();
+    std::uint64_t pathSize = 0;
+    SaveCopyHeader read;
+    if (!ParseField(text, at, "volume", read.identity.volume) ||
+        !ParseField(text, at, "index", read.identity.index) ||
+        !ParseField(text, at, "old", read.oldSize) || !ParseField(text, at, "new", read.newSize) ||
+        !ParseField(text, at, "sum", read.sum, true) || !ParseField(text, at, "path", pathSize))
+        return got < fixed || text.find('\0') != std::string::npos ? CopyState::Incomplete
+                                                                   : CopyState::NotACopy;
+    constexpr std::uint64_t Absurd = std::uint64_t{1} << 62;
+    if (pathSize > (1u << 16) || read.oldSize > Absurd || read.newSize > Absurd)
+        return CopyState::NotACopy;
+    std::string path(static_cast<std::size_t>(pathSize) + 1, '\0');
+    if (!copy.ReadAt(at, &path[0], path.size(), got) || got < path.size())
+        return CopyState::Incomplete;
+    if (path.back() != '\n')
+        return CopyState::NotACopy;
+    path.pop_back();
+    read.file = path;
+    read.dataOffset = HeaderText(read).size();
+    header = read;
+
+    const auto size = copy.Size();
+    const std::uint64_t expected = read.dataOffset + read.oldSize + read.newSize;
+    if (!size || *size < expected)
+        return CopyState::Incomplete;
+    if (*size > expected)
+        return CopyState::Damaged;
+    Sum sum;
+    std::vector<char> buffer(Chunk);
+    for (std::uint64_t done = 0; done < read.oldSize + read.newSize;) {
+        const std::size_t piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(Chunk, read.oldSize + read.newSize - done));
+        if (!ReadExactly(copy, read.dataOffset + done, buffer.data(), piece))
+            return CopyState::Damaged;
+        sum.Add(buffer.data(), piece);
+        done += piece;
+    }
+    return sum.Value() == read.sum ? CopyState::Whole : CopyState::Damaged;
+}
+
+FileAgainstCopy CompareWithCopy(FileBytes& file, FileBytes& copy, const SaveCopyHeader& header)
+{
+    const auto size = file.Size();
+    if (!size)
+        return FileAgainstCopy::Unreadable;
+    bool old = *size == header.oldSize;
+    bool fresh = *size == header.newSize;
+    // A cut-off write changes the length only between the two.
+    bool between = *size >= std::min(header.oldSize, header.newSize) &&
+                   *size <= std::max(header.oldSize, header.newSize);
+    std::vector<char> bytes(Chunk), oldBytes(Chunk), newBytes(Chunk);
+    for (std::uint64_t at = 0; at < *size && (old || fresh || between);) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, *size - at));
+        if (!ReadExactly(file, at, bytes.data(), piece))
+            return FileAgainstCopy::Unreadable;
+        const auto inCopy = [&](std::uint64_t start, std::uint64_t length, std::vector<char>& into) {
+            const std::uint64_t end = std::min<std::uint64_t>(length, at + piece);
+            return at >= end ||
+                   ReadExactly(copy, header.dataOffset + start + at, into.data(),
+                               static_cast<std::size_t>(end - at));
+        };
+        if (!inCopy(0, header.oldSize, oldBytes) ||
+            !inCopy(header.oldSize, header.newSize, newBytes))
+            return FileAgainstCopy::Unreadable;
+        for (std::size_t i = 0; i < piece; ++i) {
+            const std::uint64_t offset = at + i;
+            const bool isOld = offset < header.oldSize && bytes[i] == oldBytes[i];
+            const bool isNew = offset < header.newSize && bytes[i] == newBytes[i];
+            // Past the old end a power cut may leave blocks of zeros.
+            const bool isHole = offset >= header.oldSize && bytes[i] == '\0';
+            old = old && isOld;
+            fresh = fresh && isNew;
+            between = between && (isOld || isNew || isHole);
+        }
+        at += piece;
+    }
+    if (old)
+        return FileAgainstCopy::Old;
+    if (fresh)
+        return FileAgainstCopy::New;
+    return between ? FileAgainstCopy::Between : FileAgainstCopy::Other;
+}
+
+bool RestoreFromCopy(FileBytes& file, FileBytes& copy, const SaveCopyHeader& header,
+                     unsigned long& error)
+{
+    if (!CopyBytes(copy, header.dataOffset, file, 0, header.oldSize, error))
+        return false;
+    if (!file.Resize(header.oldSize) || !file.Flush()) {
+        error = file.Error();
+        return false;
+    }
+    return true;
+}
+
+std::string SharedCopyName(const std::string& filePath, const std::string& fileName)
+{
+    Sum digest;
+    digest.Add(filePath.data(), filePath.size());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, digest.Value());
+    return fileName + "." + hex + ".before-save";
+}

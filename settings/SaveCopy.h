@@ -1,0 +1,76 @@
+#pragma once
+
+#include "settings/FileBytes.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// While the settings file is written in place, a copy of what it held,
+// and of what it is about to hold, waits on disk: a save cut off halfway
+// (the process killed, the power gone) can then be undone at the next
+// start. The copy names the file it belongs to, by path and by its
+// identity on disk, so it is never applied to another one.
+
+// Where copies of one settings file go, best place first.
+class CopyStore {
+public:
+    virtual ~CopyStore() = default;
+    virtual std::vector<std::string> Places() const = 0;
+    // A new, empty file at the place, only for this user; none when the
+    // place cannot take it, error telling why.
+    virtual std::unique_ptr<FileBytes> Create(const std::string& place, unsigned long& error) = 0;
+    // The copy at the place, if there is one and it is this user's own.
+    virtual std::unique_ptr<FileBytes> Open(const std::string& place) = 0;
+    virtual void Remove(const std::string& place) = 0;
+};
+
+// What a copy says of itself.
+struct SaveCopyHeader {
+    std::string file; // the settings file's full path, links followed
+    FileBytes::Identity identity;
+    std::uint64_t oldSize = 0;
+    std::uint64_t newSize = 0;
+    std::uint64_t sum = 0; // of the old bytes and then the new ones
+    std::uint64_t dataOffset = 0; // where the old bytes start in the copy
+};
+
+// Fills a new copy: the header, the file's bytes as they are now, read
+// to their end, and the new text; flushed to disk. The header's sizes
+// and sum are what was written. False when any of it failed, error
+// telling why.
+bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath,
+                   const FileBytes::Identity& identity, const std::string& text,
+                   SaveCopyHeader& header, unsigned long& error);
+
+enum class CopyState {
+    NotACopy,   // not a copy this program wrote
+    Incomplete, // cut off while it was written: the file was not touched yet
+    Damaged,    // whole in length but not in content
+    Whole
+};
+
+// Reads and checks a copy; the header is filled unless it is not one.
+CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header);
+
+// What the file holds, as measured against its copy.
+enum class FileAgainstCopy {
+    Old,      // exactly what it held before the save
+    New,      // exactly what the save was writing
+    Between,  // a mix a cut-off write leaves: every byte old, new or zero
+    Other,    // something else: changed since
+    Unreadable
+};
+
+FileAgainstCopy CompareWithCopy(FileBytes& file, FileBytes& copy, const SaveCopyHeader& header);
+
+// Writes the old bytes back, restores the old length and flushes. False
+// with the system's error when any of it failed.
+bool RestoreFromCopy(FileBytes& file, FileBytes& copy, const SaveCopyHeader& header,
+                     unsigned long& error);
+
+// The name of a file's copy in a folder shared by many settings files:
+// the file's name and a digest of its full path.
+std::string SharedCopyName(const std::string& filePath, const std::string& fileName);

@@ -1,0 +1,101 @@
+#include "settings/linux/FdBytes.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FdBytes::~FdBytes()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool FdBytes::Failed()
+{
+    m_error = static_cast<unsigned long>(errno);
+    return false;
+}
+
+std::optional<std::uint64_t> FdBytes::Size()
+{
+    struct stat status;
+    if (fstat(m_fd, &status) != 0) {
+        Failed();
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::optional<FileBytes::Identity> FdBytes::Id()
+{
+    struct stat status;
+    if (fstat(m_fd, &status) != 0) {
+        Failed();
+        return std::nullopt;
+    }
+    return Identity{static_cast<std::uint64_t>(status.st_dev),
+                    static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool FdBytes::ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got)
+{
+    got = 0;
+    while (got < size) {
+        const ssize_t n = pread(m_fd, buffer + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Failed();
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FdBytes::WriteAt(std::uint64_t offset, const char* data, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = pwrite(m_fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Failed();
+        if (n == 0) {
+            errno = ENOSPC;
+            return Failed();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FdBytes::Resize(std::uint64_t size)
+{
+    return ftruncate(m_fd, static_cast<off_t>(size)) == 0 || Failed();
+}
+
+bool FdBytes::Flush()
+{
+    return fsync(m_fd) == 0 || Failed();
+}
+
+// The blocks are allocated past the file's end, its length unchanged.
+FileBytes::Reservation FdBytes::Reserve(std::uint64_t size)
+{
+    if (size == 0)
+        return Reservation::Reserved;
+    int result;
+    do
+        result = fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Reservation::Reserved;
+    Failed();
+    // ext2, some network and FUSE file systems cannot allocate ahead.
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
+        return Reservation::Unsupported;
+    return Reservation::Refused;
+}

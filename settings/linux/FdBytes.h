@@ -1,0 +1,29 @@
+#pragma once
+
+#include "settings/FileBytes.h"
+
+// An open file descriptor's bytes. It owns the descriptor and closes it.
+class FdBytes : public FileBytes {
+public:
+    explicit FdBytes(int fd) : m_fd(fd) {}
+    ~FdBytes() override;
+    FdBytes(const FdBytes&) = delete;
+    FdBytes& operator=(const FdBytes&) = delete;
+
+    int Fd() const { return m_fd; }
+
+    std::optional<std::uint64_t> Size() override;
+    std::optional<Identity> Id() override;
+    bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) override;
+    bool WriteAt(std::uint64_t offset, const char* data, std::size_t size) override;
+    bool Resize(std::uint64_t size) override;
+    bool Flush() override;
+    Reservation Reserve(std::uint64_t size) override;
+    unsigned long Error() const override { return m_error; }
+
+private:
+    bool Failed();
+
+    int m_fd;
+    unsigned long m_error = 0;
+};

@@ -1,0 +1,187 @@
+#include "settings/SystemFiles.h"
+
+#include "settings/linux/FdBytes.h"
+#include "settings/linux/PathParts.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool ReadLink(const std::string& path, std::string& target)
+{
+    std::vector<char> buffer(256);
+    while (true) {
+        const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return false;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<std::size_t>(length));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Follows symbolic links to the file they lead to, so that file is
+// written and the link stays a link. A link to a missing file leads to
+// where that file would be created, as opening it for writing would.
+// errno tells why it failed.
+bool FollowLinks(std::string& path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0)
+            return errno == ENOENT;
+        if (!S_ISLNK(status.st_mode))
+            return true;
+        std::string target;
+        if (!ReadLink(path, target))
+            return false;
+        if (target.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        // A relative link is relative to the folder that holds it.
+        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The user's own folder for state that outlives a run, as the XDG base
+// directories define it; empty when there is none.
+std::string StateFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/skarvane-configurator";
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable && variable[0] == '/') {
+        home = variable;
+    } else {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    return home.empty() ? std::string() : home + "/.local/state/skarvane-configurator";
+}
+
+// Makes the folders down to this one that are missing, for this user only.
+bool MakeFolders(const std::string& folder)
+{
+    if (folder.empty() || folder == "/" || folder == ".")
+        return true;
+    struct stat status;
+    if (stat(folder.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    if (errno != ENOENT || !MakeFolders(FolderOf(folder)))
+        return false;
+    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+class LinuxCopies : public CopyStore {
+public:
+    explicit LinuxCopies(const std::string& file)
+    {
+        m_places.push_back(file + ".before-save");
+        const std::string state = StateFolder();
+        if (!state.empty())
+            m_places.push_back(state + "/" + SharedCopyName(file, NameOf(file)));
+    }
+
+    std::vector<std::string> Places() const override { return m_places; }
+
+    std::unique_ptr<FileBytes> Create(const std::string& place, unsigned long& error) override
+    {
+        const auto create = [&] {
+            return open(place.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        };
+        int fd = create();
+        if (fd < 0 && errno == ENOENT && place != m_places.front() && MakeFolders(FolderOf(place)))
+            fd = create();
+        if (fd < 0) {
+            error = static_cast<unsigned long>(errno);
+            return nullptr;
+        }
+        return std::make_unique<FdBytes>(fd);
+    }
+
+    // Only a plain file of this user's, which no one else may have
+    // written: in a shared folder another user could plant one.
+    std::unique_ptr<FileBytes> Open(const std::string& place) override
+    {
+        const int fd = open(place.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        auto copy = std::make_unique<FdBytes>(fd);
+        struct stat status;
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+            (status.st_mode & 022) != 0)
+            return nullptr;
+        return copy;
+    }
+
+    void Remove(const std::string& place) override { unlink(place.c_str()); }
+
+private:
+    std::vector<std::string> m_places;
+};
+
+} // namespace
+
+namespace system_files {
+
+bool ResolvePath(std::string& path, unsigned long& error)
+{
+    if (!FollowLinks(path)) {
+        error = static_cast<unsigned long>(errno);
+        return false;
+    }
+    // The same file reached by another route gets the same name.
+    char folder[PATH_MAX];
+    if (realpath(FolderOf(path).c_str(), folder))
+        path = std::string(folder) + (folder[1] ? "/" : "") + NameOf(path);
+    return true;
+}
+
+std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
+{
+    // Opening a device may have effects of its own: only a plain file is
+    // opened, and what was opened is looked at again.
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return nullptr;
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(path.c_str(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
+        fd = open(path.c_str(), O_RDONLY | flags);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<FdBytes>(fd);
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return nullptr;
+    return file;
+}
+
+std::unique_ptr<CopyStore> CopiesOf(const std::string& path)
+{
+    return std::make_unique<LinuxCopies>(path);
+}
+
+} // namespace system_files
