@@ -148,10 +148,12 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
         return CopyState::NotACopy;
     text.resize(got);
     // The header is written last, over the zeros of a hole: a copy cut
-    // off before that has none yet.
-    if (text.compare(0, Magic.size(), Magic) != 0)
-        return (text.size() < Magic.size() && Magic.compare(0, text.size(), text) == 0) ||
-                       text[0] == '\0'
+    // off before that or while it was written has zeros where the rest of
+    // its header would be.
+    const bool cutOff = text.size() < fixed || text.find('\0') != std::string::npos;
+    const std::string written = text.substr(0, text.find('\0'));
+    if (written.compare(0, Magic.size(), Magic) != 0)
+        return written.size() < Magic.size() && Magic.compare(0, written.size(), written) == 0
                    ? CopyState::Incomplete
                    : CopyState::NotACopy;
     std::size_t at = Magic.size();
@@ -161,13 +163,13 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
         !ParseField(text, at, "index", read.identity.index) ||
         !ParseField(text, at, "old", read.oldSize) || !ParseField(text, at, "new", read.newSize) ||
         !ParseField(text, at, "sum", read.sum, true) || !ParseField(text, at, "path", pathSize))
-        return got < fixed || text.find('\0') != std::string::npos ? CopyState::Incomplete
-                                                                   : CopyState::NotACopy;
+        return cutOff ? CopyState::Incomplete : CopyState::NotACopy;
     constexpr std::uint64_t Absurd = std::uint64_t{1} << 62;
     if (pathSize > (1u << 16) || read.oldSize > Absurd || read.newSize > Absurd)
         return CopyState::NotACopy;
     std::string path(static_cast<std::size_t>(pathSize) + 1, '\0');
-    if (!copy.ReadAt(at, &path[0], path.size(), got) || got < path.size())
+    if (!copy.ReadAt(at, &path[0], path.size(), got) || got < path.size() ||
+        path.find('\0') != std::string::npos)
         return CopyState::Incomplete;
     if (path.back() != '\n')
         return CopyState::NotACopy;
