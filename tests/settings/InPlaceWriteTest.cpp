@@ -193,7 +193,10 @@ TEST(WriteInPlace, NoPlaceForTheCopyLeavesTheFileUntouched)
 
 // The process killed, or the power cut, at every step of a save, the
 // undoing of a failed one included: the next start leaves the file with
-// its old bytes or the new ones, and no copy behind.
+// its old bytes or the new ones, and no copy behind. After a power cut
+// a file holds what was flushed, or more: the system may have written
+// some of the rest already, here all of the settings file's and none of
+// the copy's, or none of either.
 TEST(WriteInPlace, KilledAtAnyStepTheNextStartLeavesOldOrNew)
 {
     struct Save {
@@ -205,7 +208,8 @@ TEST(WriteInPlace, KilledAtAnyStepTheNextStartLeavesOldOrNew)
                           {"Shorter", ShorterText, {}},
                           {"FailingAndUndone", LongerText, FullAfter(8)}};
     for (const Save& save : saves) {
-        for (const bool powerCut : {false, true}) {
+        enum Cut { ProcessKilled, PowerCutFileWritten, PowerCut };
+        for (const Cut cut : {ProcessKilled, PowerCutFileWritten, PowerCut}) {
             long steps = 0;
             for (long killAt = 0;; ++killAt) {
                 Disk disk;
@@ -220,15 +224,15 @@ TEST(WriteInPlace, KilledAtAnyStepTheNextStartLeavesOldOrNew)
                     steps = killAt;
                     break;
                 }
-                if (powerCut) {
+                if (cut == PowerCut)
                     disk.data->bytes = disk.data->flushed;
+                if (cut != ProcessKilled)
                     disk.copies.CutThePower();
-                }
                 disk.steps.killAt.reset();
                 const InterruptedSave recovered = disk.Recover();
                 const std::string& now = disk.data->bytes;
                 EXPECT_TRUE(now == OldText || now == save.text)
-                    << save.name << (powerCut ? ", power cut" : ", killed") << " at step "
+                    << save.name << ", cut " << cut << " at step "
                     << killAt << ": " << now;
                 EXPECT_EQ(recovered.keptCopies, Places{}) << save.name << " at step " << killAt;
                 EXPECT_EQ(disk.Copies(), Places{}) << save.name << " at step " << killAt;
