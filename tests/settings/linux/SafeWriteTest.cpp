@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 
-#include "InAChild.h"
+#include "Saving.h"
 #include "TestFiles.h"
 
 #include <boost/property_tree/info_parser.hpp>
@@ -39,82 +39,6 @@ SettingsTree SmallTree()
     SettingsTree tree;
     tree.put("Video.AnisoFiltration", "16");
     return tree;
-}
-
-// How a save ended, with the system's error code it gave.
-enum SaveResult { Saved, NotAFile, CannotOpen, WriteError, CopyKept, OtherError, NotRun, Hung };
-
-struct SaveReport {
-    SaveResult result = NotRun;
-    unsigned long error = 0;
-};
-
-SaveReport Save(const std::string& path, const SettingsTree& tree)
-{
-    try {
-        WriteSettingsFile(path, tree);
-        return {Saved, 0};
-    } catch (const SettingsWriteError& error) {
-        if (error.filename() != path)
-            return {OtherError, error.systemError()};
-        switch (error.kind()) {
-        case SettingsWriteError::Kind::NotAFile:
-            return {NotAFile, error.systemError()};
-        case SettingsWriteError::Kind::CannotOpen:
-            return {CannotOpen, error.systemError()};
-        case SettingsWriteError::Kind::WriteFailed:
-            return {WriteError, error.systemError()};
-        case SettingsWriteError::Kind::WriteFailedCopyKept:
-            return {CopyKept, error.systemError()};
-        }
-    } catch (...) {
-    }
-    return {OtherError, 0};
-}
-
-bool Root()
-{
-    return geteuid() == 0;
-}
-
-// The user a save runs as to meet permission bits: nobody when we are
-// root (root ignores them), ourselves otherwise.
-uid_t UnprivilegedUid()
-{
-    return Root() ? 65534 : geteuid();
-}
-
-gid_t UnprivilegedGid()
-{
-    return Root() ? 65534 : getegid();
-}
-
-void GiveToUnprivileged(const std::string& path)
-{
-    if (Root()) {
-        ASSERT_EQ(lchown(path.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0) << path;
-    }
-}
-
-// Saves in a child process, as the unprivileged user when asked, and
-// kills it when it has not ended within a bound that only a save that
-// blocks can reach. A file written in place keeps its copy meanwhile in
-// the state folder, when its own folder cannot take it.
-SaveReport SaveInAChild(const std::string& path, const SettingsTree& tree, bool unprivileged,
-                        const std::string& stateFolder = {})
-{
-    return InAChild<SaveReport>([&] {
-               SaveReport outcome;
-               if (!stateFolder.empty())
-                   setenv("XDG_STATE_HOME", stateFolder.c_str(), 1);
-               if (!unprivileged || !Root() ||
-                   (setgroups(0, nullptr) == 0 &&
-                    setresgid(UnprivilegedGid(), UnprivilegedGid(), UnprivilegedGid()) == 0 &&
-                    setresuid(UnprivilegedUid(), UnprivilegedUid(), UnprivilegedUid()) == 0))
-                   outcome = Save(path, tree);
-               return outcome;
-           })
-        .value_or(SaveReport{Hung, 0});
 }
 
 struct FileState {
@@ -184,9 +108,9 @@ TEST_P(AsAUser, SavesWhereTheFileAllowsAndKeepsWhatItIs)
     const FileState before = StateOf(path);
     const auto entriesBefore = FolderEntries(folder.Path());
     TestFolder state;
-    GiveToUnprivileged(state.Path());
+    ASSERT_TRUE(GiveToUnprivileged(state.Path()));
 
-    const SaveReport report = SaveInAChild(path, SmallTree(), true, state.Path());
+    const SaveReport report = SaveInAChild(path, SmallTree(), {true, state.Path(), nullptr});
     chmod(folder.Path().c_str(), 0700);
     if (report.result == NotRun)
         GTEST_SKIP() << "cannot switch to the unprivileged user " << UnprivilegedUid();
@@ -225,7 +149,7 @@ std::string UsersFile(const TestFolder& f, mode_t mode)
     const std::string path = f.File(SettingsFileName);
     WriteBytes(path, OldContent);
     chmod(path.c_str(), mode);
-    GiveToUnprivileged(path);
+    EXPECT_TRUE(GiveToUnprivileged(path));
     return path;
 }
 
@@ -258,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string path = f.File(SettingsFileName);
                      WriteBytes(path, OldContent);
                      chmod(path.c_str(), 0666);
-                     GiveToUnprivileged(f.Path());
+                     EXPECT_TRUE(GiveToUnprivileged(f.Path()));
                      return path;
                  },
                  Saved, 0, nullptr, true},
@@ -268,15 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string path = UsersFile(f, 0644);
                      mkdir(f.File("engine").c_str(), 0755);
                      link(path.c_str(), f.File("engine/settings.info").c_str());
-                     GiveToUnprivileged(f.File("engine"));
-                     GiveToUnprivileged(f.Path());
+                     EXPECT_TRUE(GiveToUnprivileged(f.File("engine")));
+                     EXPECT_TRUE(GiveToUnprivileged(f.Path()));
                      return path;
                  },
                  Saved, 0, "engine/settings.info"},
         UserCase{"ReadOnlyFile",
                  [](const TestFolder& f) {
                      const std::string path = UsersFile(f, 0444);
-                     GiveToUnprivileged(f.Path());
+                     EXPECT_TRUE(GiveToUnprivileged(f.Path()));
                      return path;
                  },
                  CannotOpen, EACCES},
@@ -287,20 +211,20 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string path = f.File(SettingsFileName);
                      WriteBytes(path, OldContent);
                      chmod(path.c_str(), 0644);
-                     GiveToUnprivileged(f.Path());
+                     EXPECT_TRUE(GiveToUnprivileged(f.Path()));
                      return path;
                  },
                  CannotOpen, EACCES, nullptr, true},
         UserCase{"NewFileInReadOnlyFolder",
                  [](const TestFolder& f) {
-                     GiveToUnprivileged(f.Path());
+                     EXPECT_TRUE(GiveToUnprivileged(f.Path()));
                      chmod(f.Path().c_str(), 0555);
                      return f.File(SettingsFileName);
                  },
                  CannotOpen, EACCES},
         UserCase{"NewFileInMissingFolder",
                  [](const TestFolder& f) {
-                     GiveToUnprivileged(f.Path());
+                     EXPECT_TRUE(GiveToUnprivileged(f.Path()));
                      return f.File("missing/") + SettingsFileName;
                  },
                  CannotOpen, ENOENT}),
@@ -329,7 +253,7 @@ TEST_P(NotAFileInItsPlace, SaveTellsWithoutBlockingAndLeavesIt)
     GetParam().make(path);
     const auto entriesBefore = FolderEntries(folder.Path());
 
-    const SaveReport report = SaveInAChild(path, SmallTree(), false);
+    const SaveReport report = SaveInAChild(path, SmallTree(), {});
 
     EXPECT_EQ(report.result, NotAFile);
     struct stat status {};
@@ -511,77 +435,6 @@ TEST(WriteSettingsFile, OwnerIsKeptWhenRootSaves)
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 65534u);
     EXPECT_EQ(status.st_gid, 65534u);
-}
-
-// A 64 KiB file system mounted for the test and filled to the last byte.
-class FullDisk : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!Root())
-            GTEST_SKIP() << "mounting a small file system needs root";
-        m_mount = m_folder.File("disk");
-        ASSERT_EQ(mkdir(m_mount.c_str(), 0755), 0);
-        if (mount("tmpfs", m_mount.c_str(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
-        m_mounted = true;
-    }
-
-    void TearDown() override
-    {
-        if (m_mounted)
-            umount2(m_mount.c_str(), MNT_DETACH);
-    }
-
-    // Writes until the file system refuses another byte.
-    void Fill()
-    {
-        const int fd = open((m_mount + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        while (write(fd, block.data(), 1) > 0) {
-        }
-        close(fd);
-    }
-
-    TestFolder m_folder;
-    std::string m_mount;
-    bool m_mounted = false;
-};
-
-SettingsTree TooBigForTheDisk()
-{
-    SettingsTree big;
-    for (int i = 0; i < 5000; ++i)
-        big.add("Key" + std::to_string(i), "some value to fill the disk");
-    return big;
-}
-
-TEST_F(FullDisk, SaveFailsAndKeepsTheOldFile)
-{
-    const std::string path = m_mount + "/" + SettingsFileName;
-    WriteBytes(path, OldContent);
-    Fill();
-
-    const SaveReport report = Save(path, TooBigForTheDisk());
-
-    // The temporary file is created (a tmpfs has inodes to spare); its
-    // content is what does not fit.
-    EXPECT_EQ(report.result, WriteError);
-    EXPECT_EQ(report.error, static_cast<unsigned long>(ENOSPC));
-    EXPECT_EQ(ReadBytes(path), OldContent);
-    EXPECT_EQ(FolderEntries(m_mount), (std::vector<std::string>{SettingsFileName, "filler"}));
-}
-
-TEST_F(FullDisk, NewFileIsNotLeftHalfWritten)
-{
-    Fill();
-    const SaveReport report = Save(m_mount + "/" + SettingsFileName, TooBigForTheDisk());
-    EXPECT_EQ(report.result, WriteError);
-    EXPECT_EQ(report.error, static_cast<unsigned long>(ENOSPC));
-    EXPECT_EQ(FolderEntries(m_mount), std::vector<std::string>{"filler"});
 }
 
 // What a folder holds, as seen from outside: names, sizes, change times.
