@@ -1,0 +1,65 @@
+#include "CutOffSave.h"
+
+#include "settings/InPlaceWrite.h"
+#include "settings/SystemFiles.h"
+#include "settings/linux/FdBytes.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The file's bytes, which kill the process at the chosen point.
+class DyingBytes : public FdBytes {
+public:
+    DyingBytes(int fd, KillPoint point, std::size_t bytes)
+        : FdBytes(fd), m_point(point), m_bytes(bytes)
+    {
+    }
+
+    bool WriteAt(std::uint64_t offset, const char* data, std::size_t size) override
+    {
+        if (m_point == KillPoint::InTheWrite) {
+            FdBytes::WriteAt(offset, data, std::min(size, m_bytes));
+            raise(SIGKILL);
+        }
+        return FdBytes::WriteAt(offset, data, size);
+    }
+
+    bool Flush() override
+    {
+        const bool flushed = FdBytes::Flush();
+        if (m_point == KillPoint::AfterTheFlush)
+            raise(SIGKILL);
+        return flushed;
+    }
+
+private:
+    KillPoint m_point;
+    std::size_t m_bytes;
+};
+
+} // namespace
+
+bool CutOffSave(const std::string& path, const std::string& text, KillPoint point,
+                std::size_t bytes)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string resolved = path;
+        unsigned long error = 0;
+        const int fd = system_files::ResolvePath(resolved, error)
+                           ? open(resolved.c_str(), O_RDWR | O_CLOEXEC)
+                           : -1;
+        if (fd >= 0) {
+            DyingBytes file(fd, point, bytes);
+            WriteInPlace(file, resolved, text, *system_files::CopiesOf(resolved));
+        }
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
+}

@@ -1,0 +1,107 @@
+// A save written in place and killed halfway, on real files: the next
+// start (RecoverInterruptedSave, which the window calls before it loads
+// the file) puts the old bytes back under every name, or keeps the new
+// ones where they had been written whole, and removes the copy; a file
+// changed since by someone else is left as it is, its copy named.
+#include "settings/InterruptedSave.h"
+#include "settings/SettingsFile.h"
+
+#include "CutOffSave.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+const std::string OldText = "Video\n{\n    AnisoFiltration 4\n}\nOtherTool\n{\n    Keep \"me\"\n}\n";
+const std::string NewText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n        Width 1920\n"
+                            "        Height 1080\n    }\n}\nOtherTool\n{\n    Keep \"me\"\n}\n";
+
+// The engine's folder with the file under two names, and a state folder
+// of the test's own.
+class CutOff : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
+        WriteBytes(path, OldText);
+        ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+    }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
+    TestFolder m_state;
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    const std::string second = folder.File("second.info");
+    const std::string copy = path + ".before-save";
+};
+
+TEST_F(CutOff, HalfWayTheNextStartPutsTheOldBytesBack)
+{
+    ASSERT_TRUE(CutOffSave(path, NewText, KillPoint::InTheWrite, NewText.size() / 2));
+    const std::string cut = ReadBytes(path);
+    ASSERT_NE(cut, OldText);
+    ASSERT_NE(cut, NewText);
+    ASSERT_EQ(access(copy.c_str(), F_OK), 0) << "the copy waits beside the file";
+
+    const InterruptedSave found = RecoverInterruptedSave(path);
+    EXPECT_TRUE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(path), OldText);
+    EXPECT_EQ(ReadBytes(second), OldText);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{SettingsFileName, "second.info"}));
+}
+
+TEST_F(CutOff, AfterTheFlushTheNewBytesStay)
+{
+    ASSERT_TRUE(CutOffSave(path, NewText, KillPoint::AfterTheFlush));
+    const InterruptedSave found = RecoverInterruptedSave(path);
+    EXPECT_FALSE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(path), NewText);
+    EXPECT_EQ(ReadBytes(second), NewText);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{SettingsFileName, "second.info"}));
+}
+
+// Another tool wrote the file between the crash and the next start.
+TEST_F(CutOff, AFileChangedSinceIsLeftAndItsCopyNamed)
+{
+    ASSERT_TRUE(CutOffSave(path, NewText, KillPoint::InTheWrite, 40));
+    WriteBytes(second, "Written { since 1 }\n");
+    const InterruptedSave found = RecoverInterruptedSave(path);
+    EXPECT_FALSE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{copy});
+    EXPECT_EQ(ReadBytes(path), "Written { since 1 }\n");
+}
+
+// The copy goes to the user's state folder where the place beside the
+// file is taken (here by a file of the player's own, left alone), and
+// the next start finds it there; a file of the same name in another
+// folder is not touched by it.
+TEST_F(CutOff, ACopyInTheStateFolderBelongsToItsFileAlone)
+{
+    WriteBytes(copy, "my own notes\n");
+    TestFolder other;
+    const std::string otherPath = other.File(SettingsFileName);
+    WriteBytes(otherPath, OldText);
+    // Reached through a symbolic link to the folder: the copy names the
+    // file by its real path all the same.
+    ASSERT_EQ(symlink(folder.Path().c_str(), other.File("engine").c_str()), 0);
+    ASSERT_TRUE(CutOffSave(other.File("engine/") + SettingsFileName, NewText,
+                           KillPoint::InTheWrite, 40));
+    ASSERT_EQ(FilesUnder(m_state.Path()).size(), 1u);
+
+    EXPECT_EQ(RecoverInterruptedSave(otherPath).keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(otherPath), OldText);
+    const InterruptedSave found = RecoverInterruptedSave(path);
+    EXPECT_TRUE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(path), OldText);
+    EXPECT_EQ(ReadBytes(copy), "my own notes\n");
+    EXPECT_EQ(FilesUnder(m_state.Path()), std::vector<std::string>{});
+}
+
+} // namespace
