@@ -1,0 +1,200 @@
+#pragma once
+
+// The real program on an X display of its own, so the test's clicks
+// reach only it, in a folder of the test's own: Save clicked as a player
+// clicks it, and its message box.
+// GoogleTest before Xlib, whose None is a macro.
+#include <gtest/gtest.h>
+
+#include "ProgramDriver.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace program_test {
+
+using namespace std::chrono_literals;
+
+// An Xvfb for this test alone, stopped with it.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int number[2];
+        if (pipe(number) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(number[0]);
+            // Its complaints about displays in use while it finds a free one.
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string fd = std::to_string(number[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(number[1]);
+        std::string text;
+        pollfd wait{number[0], POLLIN, 0};
+        while (m_pid > 0 && text.find('\n') == std::string::npos &&
+               poll(&wait, 1, 30'000) == 1) {
+            char buffer[16];
+            const ssize_t n = read(number[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(number[0]);
+        if (text.find('\n') != std::string::npos)
+            m_name = ":" + text.substr(0, text.find('\n'));
+    }
+    ~PrivateDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+inline const char* const Title = "Skarvane Configurator";
+inline const std::string OldSettings = "Video\n{\n    AnisoFiltration 4\n}\nForeign 1\n";
+
+class SaveInTheProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (m_screen.Name().empty())
+            GTEST_SKIP() << "cannot start an Xvfb of the test's own";
+        XSetErrorHandler(IgnoreXError);
+        display = XOpenDisplay(m_screen.Name().c_str());
+        ASSERT_NE(display, nullptr);
+        int event, error, major, minor;
+        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+            GTEST_SKIP() << "the X server cannot take the test's clicks (no XTEST)";
+        char pattern[] = "/tmp/skarvane-save-XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    void TearDown() override
+    {
+        if (program.pid > 0) {
+            kill(program.pid, SIGKILL);
+            waitpid(program.pid, nullptr, 0);
+            close(program.output);
+        }
+        if (display)
+            XCloseDisplay(display);
+        if (!folder.empty())
+            std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    std::string settings() const { return folder + "/SkarvaneEngine.info"; }
+    const std::string& DisplayName() const { return m_screen.Name(); }
+
+    // Starts the program in the folder (the test's own unless named),
+    // with a state folder of the test's own.
+    Window StartAndWait(bool unprivileged, const std::string& in = {})
+    {
+        StartOptions options;
+        options.display = m_screen.Name();
+        options.unprivileged = unprivileged;
+        options.environment = {{"XDG_STATE_HOME", folder + "/state"}};
+        program = Start({}, in.empty() ? folder : in, options);
+        return WaitForWindow(display, program.pid, Title, 60s);
+    }
+
+    // The left button, where the window shows Save (its lower left), in
+    // root coordinates.
+    std::pair<int, int> SaveButton(Window window)
+    {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 50, 605, &x, &y,
+                              &child);
+        return {x, y};
+    }
+
+    // Clicks Save until the message box shows: a click that comes before
+    // the window is ready to take it is lost.
+    Window ClickSaveUntilMessage(Window window)
+    {
+        const auto [x, y] = SaveButton(window);
+        const auto deadline = Clock::now() + 60s;
+        do {
+            ClickAt(display, x, y);
+            if (Window message = WaitForMessage(window, 3s))
+                return message;
+        } while (Clock::now() < deadline);
+        return 0;
+    }
+
+    bool ClickSaveUntilExit(Window window)
+    {
+        const auto [x, y] = SaveButton(window);
+        return ClickUntilExit(display, program.pid, x, y, 60s);
+    }
+
+    // The program's message box: its second window of that title.
+    Window WaitForMessage(Window main, std::chrono::seconds bound)
+    {
+        const auto deadline = Clock::now() + bound;
+        while (Clock::now() < deadline) {
+            for (Window window : WindowsOf(display, program.pid, Title))
+                if (window != main)
+                    return window;
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
+    }
+
+    bool Shown(Window window)
+    {
+        for (Window shown : WindowsOf(display, program.pid, Title))
+            if (shown == window)
+                return true;
+        return false;
+    }
+
+    void WaitUntilGone(Window window)
+    {
+        const auto deadline = Clock::now() + 60s;
+        while (Shown(window) && Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+    }
+
+    Display* display = nullptr;
+    std::string folder;
+    Started program;
+
+private:
+    PrivateDisplay m_screen;
+};
+
+
+} // namespace program_test

@@ -1,0 +1,132 @@
+// The real program saving where the file must be written in place (a
+// second name), on a disk that is full, and starting after a save that
+// was killed halfway: the file holds its old bytes or the new ones under
+// every name, never a mix.
+#include "SaveInTheProgram.h"
+
+#include <sys/mount.h>
+
+using namespace program_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The engine's keys and another tool's block that Save must keep.
+std::string OldContent()
+{
+    std::string text =
+        "Video\n{\n    AnisoFiltration 4\n    Mode\n    {\n        Width 1024\n        Height 768\n"
+        "        FullScreen false\n        VSync true\n    }\n    Multisample\n    {\n"
+        "        SCount 1\n        SQuality 0\n    }\n    ClipDist\n    {\n        Near 0.1\n"
+        "        Far 7000\n    }\n}\nInput\n{\n    Mouse\n    {\n        Sensetivity\n        {\n"
+        "            x 120\n            y 130\n        }\n        ShowCursor false\n    }\n}\n"
+        "OtherTool\n{\n";
+    for (int i = 0; text.size() < 3900; ++i)
+        text += "    Preset" + std::to_string(i) + " \"keep this value\"\n";
+    return text + "}\n";
+}
+
+// A 64 KiB tmpfs, unmounted when the test ends.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const std::string& where) : m_path(where)
+    {
+        mkdir(m_path.c_str(), 0755);
+        m_mounted = geteuid() == 0 && mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallTmpfs()
+    {
+        if (m_mounted)
+            umount2(m_path.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+
+    void Fill()
+    {
+        std::ofstream filler(m_path + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    void Free() { unlink((m_path + "/filler").c_str()); }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+// Where a player's screenshots of the window go, when asked for.
+void Screenshot(const std::string& display, const char* name)
+{
+    if (const char* folder = std::getenv("SKARVANE_SCREENSHOTS"))
+        std::system(("import -display " + display + " -window root '" + folder + "/" + name +
+                     "' 2>/dev/null")
+                        .c_str());
+}
+
+} // namespace
+
+TEST_F(SaveInTheProgram, FullDiskIsToldAndEveryNameKeepsItsBytes)
+{
+    const std::string disk = folder + "/disk";
+    SmallTmpfs tmpfs(disk);
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string path = disk + "/SkarvaneEngine.info";
+    const std::string second = disk + "/second.info";
+    const std::string old = OldContent();
+    std::ofstream(path, std::ios::binary) << old;
+    ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+    tmpfs.Fill();
+    const Window window = StartAndWait(false, disk);
+    ASSERT_NE(window, 0u) << "no window appeared";
+
+    const Window message = ClickSaveUntilMessage(window);
+    ASSERT_NE(message, 0u) << "no message appeared";
+    Screenshot(DisplayName(), "failed-save-full-disk.png");
+    EXPECT_TRUE(Shown(window));
+    EXPECT_TRUE(ReadFile(path) == old) << ReadFile(path).size() << " bytes";
+    EXPECT_TRUE(ReadFile(second) == old) << ReadFile(second).size() << " bytes";
+
+    tmpfs.Free();
+    RequestClose(display, message);
+    WaitUntilGone(message);
+    EXPECT_TRUE(ClickSaveUntilExit(window));
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
+    program = {};
+    const std::string saved = ReadFile(path);
+    EXPECT_NE(saved.find("keep this value"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ShowCursor false"), std::string::npos) << saved;
+    EXPECT_EQ(ReadFile(second), saved);
+}
+
+// The start after a save that was killed with half the new text in the
+// file: the window shows, and Save keeps, what the file held before.
+TEST_F(SaveInTheProgram, StartAfterACutOffSaveRestoresTheFile)
+{
+    const std::string old = OldContent();
+    std::ofstream(settings(), std::ios::binary) << old;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    const std::string newText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n";
+    std::ofstream(folder + "/new.info", std::ios::binary) << newText;
+    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
+                                folder + "/new.info' 30";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(ReadFile(settings()) != old) << "the save was cut off halfway";
+
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    EXPECT_TRUE(ReadFile(settings()) == old);
+    EXPECT_TRUE(ReadFile(folder + "/second.info") == old);
+    EXPECT_NE(access((settings() + ".before-save").c_str(), F_OK), 0) << "the copy is gone";
+
+    EXPECT_TRUE(ClickSaveUntilExit(window));
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
+    program = {};
+    const std::string saved = ReadFile(settings());
+    for (const char* value : {"AnisoFiltration 4", "VSync true", "Far 7000", "x 120", "y 130"})
+        EXPECT_NE(saved.find(value), std::string::npos) << value << " in\n" << saved;
+    EXPECT_NE(saved.find("keep this value"), std::string::npos) << saved;
+}
