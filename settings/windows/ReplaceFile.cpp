@@ -1,5 +1,11 @@
 #include "settings/ReplaceFile.h"
 
+#include "settings/InPlaceWrite.h"
+#include "settings/SystemFiles.h"
+#include "settings/windows/HandleBytes.h"
+#include "settings/windows/TempFile.h"
+#include "settings/windows/WidePaths.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -12,44 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Narrow paths mean the ANSI code page, as for the streams that read the
-// file.
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
-}
-
-// The file a symbolic link leads to, so that file is replaced and the
-// link stays; the path itself when it names no existing file.
-std::wstring FinalPath(const std::wstring& path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return path;
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(),
-                                             static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-    if (length >= buffer.size()) {
-        buffer.resize(length + 1);
-        length = GetFinalPathNameByHandleW(file, buffer.data(),
-                                           static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-    }
-    CloseHandle(file);
-    if (length == 0 || length >= buffer.size())
-        return path;
-    return std::wstring(buffer.data(), length);
-}
 
 // The file is written in text mode: every line ends in CR LF. The writer
 // escapes line breaks inside values, so each '\n' ends a line.
@@ -65,135 +33,26 @@ std::string WithCrLf(const std::string& text)
     return out;
 }
 
-// A handle closed when it goes out of scope.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) : m_handle(other.m_handle) { other.m_handle = INVALID_HANDLE_VALUE; }
-    Handle& operator=(Handle&& other)
-    {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = INVALID_HANDLE_VALUE;
-        return *this;
-    }
-
-    HANDLE Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
-    // Closes it, telling whether the system reported no error.
-    bool Close()
-    {
-        if (m_handle == INVALID_HANDLE_VALUE)
-            return true;
-        const HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
-
-// Writes the content from the start of the file and flushes it to disk;
-// GetLastError() tells why it failed.
-bool WriteAndFlush(HANDLE file, const std::string& content)
-{
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
-        return false;
-    const char* at = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        DWORD written = 0;
-        if (!WriteFile(file, at, chunk, &written, nullptr))
-            return false;
-        if (written == 0) {
-            SetLastError(ERROR_DISK_FULL);
-            return false;
-        }
-        at += written;
-        left -= written;
-    }
-    return FlushFileBuffers(file) != 0;
-}
-
-// The temporary file: removed again unless it has been moved into place.
-class TempFile {
-public:
-    ~TempFile()
-    {
-        m_file.Close();
-        if (!m_name.empty())
-            DeleteFileW(m_name.c_str());
-    }
-
-    // Created exclusively beside the file it will replace, so it takes the
-    // folder's inherited security, as a new file there would.
-    bool Create(const std::wstring& folder, const std::wstring& name)
-    {
-        static LONG counter = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const unsigned long long unique =
-                (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                (GetTickCount64() << 8) ^
-                static_cast<unsigned long long>(InterlockedIncrement(&counter));
-            wchar_t suffix[17];
-            for (int i = 0; i < 16; ++i)
-                suffix[i] = L"0123456789abcdef"[(unique >> (60 - 4 * i)) & 0xF];
-            suffix[16] = L'\0';
-            const std::wstring candidate = folder + L"." + name + L"." + suffix;
-            m_file = Handle(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (m_file) {
-                m_name = candidate;
-                return true;
-            }
-            const DWORD error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-                return false;
-        }
-        return false;
-    }
-
-    // Writes, flushes and closes it; GetLastError() tells why it failed.
-    bool Write(const std::string& content)
-    {
-        if (!WriteAndFlush(m_file.Get(), content)) {
-            const DWORD error = GetLastError();
-            m_file.Close();
-            SetLastError(error);
-            return false;
-        }
-        return m_file.Close();
-    }
-
-    const std::wstring& Name() const { return m_name; }
-    void Keep() { m_name.clear(); }
-
-private:
-    Handle m_file;
-    std::wstring m_name;
-};
-
 bool Busy(DWORD error)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-// Opens the existing file to write it, changing nothing yet. Another
-// program (a virus scanner, the engine reading its settings) may hold it
-// without sharing it for a moment: retried for about a second.
-Handle OpenToWrite(const std::wstring& path)
+// Opens the existing file to write it, changing nothing yet; to read it
+// too where the user may, for its copy when it is written in place.
+// Another program (a virus scanner, the engine reading its settings) may
+// hold it without sharing it for a moment: retried for about a second.
+Handle OpenToWrite(const std::wstring& path, bool& readable)
 {
+    readable = true;
     for (int attempt = 0;; ++attempt) {
-        Handle file(CreateFileW(path.c_str(), GENERIC_WRITE,
+        Handle file(CreateFileW(path.c_str(), readable ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file && readable && GetLastError() == ERROR_ACCESS_DENIED) {
+            readable = false;
+            continue;
+        }
         if (file || !Busy(GetLastError()) || attempt >= 20)
             return file;
         Sleep(50);
@@ -203,14 +62,6 @@ Handle OpenToWrite(const std::wstring& path)
 WriteResult Failed(WriteOutcome outcome)
 {
     return {outcome, GetLastError()};
-}
-
-WriteResult WriteInPlace(Handle& file, const std::string& content)
-{
-    if (!WriteAndFlush(file.Get(), content) || !SetEndOfFile(file.Get()) ||
-        !FlushFileBuffers(file.Get()) || !file.Close())
-        return Failed(WriteOutcome::WriteFailed);
-    return {WriteOutcome::Written};
 }
 
 enum class Safely { Replaced, Failed, Impossible };
@@ -238,15 +89,19 @@ Safely ReplaceSafely(const std::wstring& path, const std::string& content, bool 
 {
     const Place place = PlaceOf(path);
     TempFile temp;
-    if (!temp.Create(place.folder, place.name))
+    if (!temp.Create(place.folder, place.name)) {
+        error = GetLastError();
         return Safely::Impossible;
+    }
     if (!temp.Write(content)) {
         error = GetLastError();
         return Safely::Failed;
     }
     if (!exists) {
-        if (!MoveFileExW(temp.Name().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
+        if (!MoveFileExW(temp.Name().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            error = GetLastError();
             return Safely::Impossible;
+        }
         temp.Keep();
         return Safely::Replaced;
     }
@@ -302,17 +157,15 @@ std::optional<WriteResult> Reported(Safely outcome, DWORD error)
     return std::nullopt;
 }
 
+// A new file is only ever made whole beside and moved into place: a
+// folder that cannot take the temporary file cannot take the file either.
 WriteResult CreateNewFile(const std::wstring& path, const std::string& content)
 {
     DWORD error = 0;
     const Safely outcome = ReplaceSafely(path, content, false, error);
     if (const auto reported = Reported(outcome, error))
         return *reported;
-    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return Failed(WriteOutcome::CannotOpen);
-    return WriteInPlace(file, content);
+    return {WriteOutcome::CannotOpen, error};
 }
 
 } // namespace
@@ -339,7 +192,8 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
 
     // Opening it to write asks the file's own permission (its read-only
     // attribute, its ACL): a replacement must not get past them.
-    Handle file = OpenToWrite(path);
+    bool readable = true;
+    Handle file = OpenToWrite(path, readable);
     if (!file)
         return Failed(WriteOutcome::CannotOpen);
     BY_HANDLE_FILE_INFORMATION information{};
@@ -356,9 +210,14 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
         const Safely outcome = ReplaceSafely(path, content, true, error);
         if (const auto reported = Reported(outcome, error))
             return *reported;
-        file = OpenToWrite(path);
+        file = OpenToWrite(path, readable);
         if (!file)
             return Failed(WriteOutcome::CannotOpen);
     }
-    return WriteInPlace(file, content);
+    // Written in place only where its old bytes can be kept meanwhile.
+    if (!readable)
+        return {WriteOutcome::CannotOpen, ERROR_ACCESS_DENIED};
+    const std::string resolved = Narrow(path);
+    HandleBytes bytes(file.Release());
+    return WriteInPlace(bytes, resolved, content, *system_files::CopiesOf(resolved));
 }

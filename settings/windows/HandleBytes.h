@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/FileBytes.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+// An open file handle's bytes. It owns the handle and closes it.
+class HandleBytes : public FileBytes {
+public:
+    explicit HandleBytes(HANDLE handle) : m_handle(handle) {}
+    ~HandleBytes() override;
+    HandleBytes(const HandleBytes&) = delete;
+    HandleBytes& operator=(const HandleBytes&) = delete;
+
+    std::optional<std::uint64_t> Size() override;
+    std::optional<Identity> Id() override;
+    bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) override;
+    bool WriteAt(std::uint64_t offset, const char* data, std::size_t size) override;
+    bool Resize(std::uint64_t size) override;
+    bool Flush() override;
+    Reservation Reserve(std::uint64_t size) override;
+    unsigned long Error() const override { return m_error; }
+
+private:
+    bool Failed();
+
+    HANDLE m_handle;
+    unsigned long m_error = 0;
+};

@@ -1,0 +1,123 @@
+#include "settings/SystemFiles.h"
+
+#include "settings/windows/HandleBytes.h"
+#include "settings/windows/WidePaths.h"
+
+#include <vector>
+
+namespace {
+
+// The user's own folder for the program's state, under %LOCALAPPDATA%;
+// empty when there is none.
+std::wstring StateFolder()
+{
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (length == 0)
+        return std::wstring();
+    std::wstring folder(length, L'\0');
+    const DWORD written = GetEnvironmentVariableW(L"LOCALAPPDATA", &folder[0], length);
+    if (written == 0 || written >= length)
+        return std::wstring();
+    folder.resize(written);
+    return folder + L"\\Skarvane Configurator";
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::unique_ptr<FileBytes> Opened(HANDLE handle)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::make_unique<HandleBytes>(handle);
+}
+
+class WindowsCopies : public CopyStore {
+public:
+    explicit WindowsCopies(const std::string& file)
+    {
+        m_places.push_back(file + ".before-save");
+        m_state = StateFolder();
+        if (!m_state.empty())
+            m_places.push_back(Narrow(m_state) + "\\" + SharedCopyName(file, NameOf(file)));
+    }
+
+    std::vector<std::string> Places() const override { return m_places; }
+
+    std::unique_ptr<FileBytes> Create(const std::string& place, unsigned long& error) override
+    {
+        const auto create = [&] {
+            return CreateFileW(Widen(place).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        };
+        HANDLE handle = create();
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND &&
+            place != m_places.front() && CreateDirectoryW(m_state.c_str(), nullptr))
+            handle = create();
+        if (handle == INVALID_HANDLE_VALUE)
+            error = GetLastError();
+        return Opened(handle);
+    }
+
+    // A plain file, not a link or junction leading elsewhere.
+    std::unique_ptr<FileBytes> Open(const std::string& place) override
+    {
+        const HANDLE handle =
+            CreateFileW(Widen(place).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        auto copy = Opened(handle);
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!copy || GetFileType(handle) != FILE_TYPE_DISK ||
+            !GetFileInformationByHandle(handle, &information) ||
+            (information.dwFileAttributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            return nullptr;
+        return copy;
+    }
+
+    void Remove(const std::string& place) override { DeleteFileW(Widen(place).c_str()); }
+
+private:
+    std::vector<std::string> m_places;
+    std::wstring m_state;
+};
+
+} // namespace
+
+namespace system_files {
+
+bool ResolvePath(std::string& path, unsigned long& error)
+{
+    const std::wstring wide = Widen(path);
+    if (wide.empty()) {
+        error = ERROR_INVALID_NAME;
+        return false;
+    }
+    path = Narrow(FinalPath(wide));
+    return true;
+}
+
+std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        handle = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto file = Opened(handle);
+    if (!file || GetFileType(handle) != FILE_TYPE_DISK)
+        return nullptr;
+    return file;
+}
+
+std::unique_ptr<CopyStore> CopiesOf(const std::string& path)
+{
+    return std::make_unique<WindowsCopies>(path);
+}
+
+} // namespace system_files

@@ -1,0 +1,93 @@
+#pragma once
+
+// The handles and the temporary file that replacing the settings file
+// safely works with.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+// A handle closed when it goes out of scope.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) : m_handle(other.m_handle) { other.m_handle = INVALID_HANDLE_VALUE; }
+    Handle& operator=(Handle&& other)
+    {
+        Close();
+        m_handle = other.m_handle;
+        other.m_handle = INVALID_HANDLE_VALUE;
+        return *this;
+    }
+
+    HANDLE Get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Release()
+    {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+    // Closes it, telling whether the system reported no error.
+    bool Close()
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return true;
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return CloseHandle(handle) != 0;
+    }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// Writes the content from the start of the file and flushes it to disk;
+// GetLastError() tells why it failed.
+bool WriteAndFlush(HANDLE file, const std::string& content);
+
+// The temporary file: removed again unless it has been moved into place.
+class TempFile {
+public:
+    ~TempFile()
+    {
+        m_file.Close();
+        if (!m_name.empty())
+            DeleteFileW(m_name.c_str());
+    }
+
+    // Created exclusively beside the file it will replace, so it takes the
+    // folder's inherited security, as a new file there would. Where the
+    // file's name makes the path too long, a short name of its own.
+    bool Create(const std::wstring& folder, const std::wstring& name);
+
+    // Writes, flushes and closes it; GetLastError() tells why it failed.
+    bool Write(const std::string& content)
+    {
+        if (!WriteAndFlush(m_file.Get(), content)) {
+            const DWORD error = GetLastError();
+            m_file.Close();
+            SetLastError(error);
+            return false;
+        }
+        return m_file.Close();
+    }
+
+    const std::wstring& Name() const { return m_name; }
+    void Keep() { m_name.clear(); }
+
+private:
+    bool CreateNamed(const std::wstring& folder, const std::wstring& name);
+
+    Handle m_file;
+    std::wstring m_name;
+};
