@@ -11,7 +11,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The engine's keys and another tool's block that Save must keep.
+// Another tool's block that Save must keep: close to 4 KiB, so that the
+// keys Save adds take the file past its first page of the disk.
+std::string OtherToolsBlock()
+{
+    std::string text = "OtherTool\n{\n";
+    for (int i = 0; text.size() < 3900; ++i)
+        text += "    Preset" + std::to_string(i) + " \"keep this value\"\n";
+    return text + "}\n";
+}
+
+// The engine's keys and that block.
 std::string OldContent()
 {
     std::string text =
@@ -19,11 +29,8 @@ std::string OldContent()
         "        FullScreen false\n        VSync true\n    }\n    Multisample\n    {\n"
         "        SCount 1\n        SQuality 0\n    }\n    ClipDist\n    {\n        Near 0.1\n"
         "        Far 7000\n    }\n}\nInput\n{\n    Mouse\n    {\n        Sensetivity\n        {\n"
-        "            x 120\n            y 130\n        }\n        ShowCursor false\n    }\n}\n"
-        "OtherTool\n{\n";
-    for (int i = 0; text.size() < 3900; ++i)
-        text += "    Preset" + std::to_string(i) + " \"keep this value\"\n";
-    return text + "}\n";
+        "            x 120\n            y 130\n        }\n        ShowCursor false\n    }\n}\n";
+    return text + OtherToolsBlock();
 }
 
 // A 64 KiB tmpfs, unmounted when the test ends.
@@ -74,7 +81,7 @@ TEST_F(SaveInTheProgram, FullDiskIsToldAndEveryNameKeepsItsBytes)
         GTEST_SKIP() << "mounting a tmpfs needs root";
     const std::string path = disk + "/SkarvaneEngine.info";
     const std::string second = disk + "/second.info";
-    const std::string old = OldContent();
+    const std::string old = OtherToolsBlock();
     std::ofstream(path, std::ios::binary) << old;
     ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
     tmpfs.Fill();
