@@ -33,6 +33,11 @@ const char* const SaveCopyKept =
 const char* const SaveCanBeRetried =
     "Выбранные значения остались в окне: устраните причину и нажмите «Сохранить» ещё раз.";
 
+const char* const AdministratorSaveQuestion =
+    "Папка игры\n%s\nзащищена: записывать в неё может только администратор.\n\n"
+    "Сохранить настройки с правами администратора?";
+const char* const NothingSaved = "Настройки не сохранены.";
+
 const char* const InterruptedSaveCopyKept =
     "Прошлое сохранение настроек было прервано. Прежнее содержимое файла\n%s\n"
     "осталось в копии\n%s\n\n"

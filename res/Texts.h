@@ -34,6 +34,11 @@ extern const char* const SaveFileUnchanged;
 extern const char* const SaveCopyKept;
 extern const char* const SaveCanBeRetried;
 
+// Saving where only an administrator may write: the question, naming the
+// folder (%s), and what is said when the player lets it be.
+extern const char* const AdministratorSaveQuestion;
+extern const char* const NothingSaved;
+
 // At start: a cut-off save left a copy of the file's old content that
 // could not be applied; the file (%s) and the copy (%s).
 extern const char* const InterruptedSaveCopyKept;

@@ -12,7 +12,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 
@@ -33,36 +32,6 @@ void SelectIndex(wxChoice& choice, int index)
 {
     if (index >= 0 && static_cast<unsigned>(index) < choice.GetCount())
         choice.SetSelection(index);
-}
-
-// What the user reads when the settings file cannot be written: which
-// file, why in the system's own words, and that Save can be tried again.
-wxString SaveFailureText(const SettingsWriteError& error)
-{
-    wxFileName file(UiText(error.filename()));
-    file.MakeAbsolute();
-    wxString reason;
-    switch (error.kind()) {
-    case SettingsWriteError::Kind::NotAFile:
-        reason = UiText(texts::SaveNotAFile);
-        break;
-    case SettingsWriteError::Kind::CannotOpen:
-        reason = wxString::Format(UiText(texts::SaveCannotOpen),
-                                  SystemErrorText(error.systemError()));
-        break;
-    case SettingsWriteError::Kind::WriteFailed:
-        reason = wxString::Format(UiText(texts::SaveWriteFailed),
-                                  SystemErrorText(error.systemError())) +
-                 " " + UiText(texts::SaveFileUnchanged);
-        break;
-    case SettingsWriteError::Kind::WriteFailedCopyKept:
-        reason = wxString::Format(UiText(texts::SaveWriteFailed),
-                                  SystemErrorText(error.systemError())) +
-                 "\n\n" + wxString::Format(UiText(texts::SaveCopyKept), UiText(error.keptCopy()));
-        break;
-    }
-    return wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" + reason +
-           "\n\n" + UiText(texts::SaveCanBeRetried);
 }
 
 } // namespace
@@ -138,13 +107,8 @@ void MyFrame::OnSave(wxCommandEvent&)
     fallbacks.screenMode = {static_cast<std::uint32_t>(std::max(display.GetWidth(), 0)),
                             static_cast<std::uint32_t>(std::max(display.GetHeight(), 0))};
     PutEngineSettings(m_settings, SettingsFromControls(), fallbacks);
-    try {
-        WriteSettingsFile(SettingsFileName, m_settings);
-    } catch (const SettingsWriteError& error) {
-        wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
-        return;
-    }
-    Close(true);
+    if (WriteSettings())
+        Close(true);
 }
 
 // Back to the values the window was built with; the file is untouched.

@@ -60,6 +60,7 @@ private:
     void OnCheckPressed(wxMouseEvent& event);
     void OnCheckReleased(wxMouseEvent& event);
     EngineSettings SettingsFromControls() const;
+    bool WriteSettings();
 
     wxPanel* m_panel = nullptr;
     SettingsTree m_settings;

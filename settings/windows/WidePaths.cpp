@@ -1,13 +1,5 @@
 #include "settings/windows/WidePaths.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <vector>
 
 std::wstring Widen(const std::string& text)
@@ -64,6 +56,21 @@ std::wstring WithoutPrefix(const std::wstring& path)
 
 } // namespace
 
+std::wstring FinalPathOf(HANDLE opened)
+{
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length = GetFinalPathNameByHandleW(opened, buffer.data(),
+                                             static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(opened, buffer.data(),
+                                           static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    }
+    if (length == 0 || length >= buffer.size())
+        return std::wstring();
+    return WithoutPrefix(std::wstring(buffer.data(), length));
+}
+
 std::wstring FinalPath(const std::wstring& path)
 {
     const HANDLE file = CreateFileW(path.c_str(), 0,
@@ -71,16 +78,25 @@ std::wstring FinalPath(const std::wstring& path)
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return FullPath(path);
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(),
-                                             static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-    if (length >= buffer.size()) {
-        buffer.resize(length + 1);
-        length = GetFinalPathNameByHandleW(file, buffer.data(),
-                                           static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-    }
+    const std::wstring final = FinalPathOf(file);
     CloseHandle(file);
-    if (length == 0 || length >= buffer.size())
-        return FullPath(path);
-    return WithoutPrefix(std::wstring(buffer.data(), length));
+    return final.empty() ? FullPath(path) : final;
+}
+
+bool ReachedDirectly(HANDLE opened, const std::wstring& path)
+{
+    std::wstring named = FullPath(path);
+    const DWORD length = GetLongPathNameW(named.c_str(), nullptr, 0);
+    if (length > 0) {
+        std::wstring longName(length, L'\0');
+        const DWORD written = GetLongPathNameW(named.c_str(), &longName[0], length);
+        if (written > 0 && written < length)
+            named.assign(longName.c_str(), written);
+    }
+    while (named.size() > 3 && named.back() == L'\\')
+        named.pop_back();
+    const std::wstring final = FinalPathOf(opened);
+    return !final.empty() &&
+           CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), named.c_str(),
+                                static_cast<int>(named.size()), TRUE) == CSTR_EQUAL;
 }

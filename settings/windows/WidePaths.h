@@ -1,5 +1,13 @@
 #pragma once
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include <string>
 
 // The program's narrow paths are in the ANSI code page, as for the
@@ -11,3 +19,12 @@ std::string Narrow(const std::wstring& text);
 // full path without the "\\?\" prefix; the full path itself when it names
 // no existing file.
 std::wstring FinalPath(const std::wstring& path);
+
+// The path an open file or folder has on its disk, as FinalPath gives it;
+// empty when the system cannot tell.
+std::wstring FinalPathOf(HANDLE opened);
+
+// True when the path names what was opened by no other way than itself:
+// no symbolic link or junction, of it or of a folder on the way, leads
+// there. Letters' case and short names aside.
+bool ReachedDirectly(HANDLE opened, const std::wstring& path);

@@ -1,0 +1,8 @@
+#include "settings/AdministratorSave.h"
+
+// A refused save on Linux is told as it is: there is nothing to offer.
+bool AdministratorCouldSave(const SettingsWriteError&) { return false; }
+
+bool SaveAsAdministrator(const SettingsTree&, void*) { return false; }
+
+std::optional<int> RunElevatedSaveIfAsked(const std::vector<std::wstring>&) { return std::nullopt; }

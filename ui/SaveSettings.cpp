@@ -1,0 +1,72 @@
+#include "ui/MyFrame.h"
+
+#include "res/Texts.h"
+#include "settings/AdministratorSave.h"
+#include "ui/UiText.h"
+
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+namespace {
+
+// What the user reads when the settings file cannot be written: which
+// file, why in the system's own words, and that Save can be tried again.
+wxString SaveFailureText(const SettingsWriteError& error)
+{
+    wxFileName file(UiText(error.filename()));
+    file.MakeAbsolute();
+    wxString reason;
+    switch (error.kind()) {
+    case SettingsWriteError::Kind::NotAFile:
+        reason = UiText(texts::SaveNotAFile);
+        break;
+    case SettingsWriteError::Kind::CannotOpen:
+        reason = wxString::Format(UiText(texts::SaveCannotOpen),
+                                  SystemErrorText(error.systemError()));
+        break;
+    case SettingsWriteError::Kind::WriteFailed:
+        reason = wxString::Format(UiText(texts::SaveWriteFailed),
+                                  SystemErrorText(error.systemError())) +
+                 " " + UiText(texts::SaveFileUnchanged);
+        break;
+    case SettingsWriteError::Kind::WriteFailedCopyKept:
+        reason = wxString::Format(UiText(texts::SaveWriteFailed),
+                                  SystemErrorText(error.systemError())) +
+                 "\n\n" + wxString::Format(UiText(texts::SaveCopyKept), UiText(error.keptCopy()));
+        break;
+    }
+    return wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" + reason +
+           "\n\n" + UiText(texts::SaveCanBeRetried);
+}
+
+} // namespace
+
+// Writes the settings file. Where the engine's folder lets only an
+// administrator write (Windows' "Program Files"), the player is asked
+// whether to save with administrator rights. False, the player told why,
+// when nothing was saved; the window then keeps the choices made.
+bool MyFrame::WriteSettings()
+{
+    try {
+        WriteSettingsFile(SettingsFileName, m_settings);
+        return true;
+    } catch (const SettingsWriteError& error) {
+        if (!AdministratorCouldSave(error)) {
+            wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
+            return false;
+        }
+    }
+    const wxString question =
+        wxString::Format(UiText(texts::AdministratorSaveQuestion), wxGetCwd());
+    if (wxMessageBox(question, GetTitle(), wxYES_NO | wxICON_QUESTION, this) == wxYES) {
+        try {
+            if (SaveAsAdministrator(m_settings, GetHandle()))
+                return true;
+        } catch (const SettingsWriteError& error) {
+            wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
+            return false;
+        }
+    }
+    wxMessageBox(UiText(texts::NothingSaved), GetTitle(), wxOK | wxICON_INFORMATION, this);
+    return false;
+}
