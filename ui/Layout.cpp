@@ -170,7 +170,8 @@ void MyFrame::CreateControls()
 }
 
 // The buttons carry their own texts. Nothing here creates a window: on
-// Windows the order of creation above is what names the controls.
+// Windows the order of creation above names the controls, set right where
+// a control's own parts would come between it and its label.
 void MyFrame::NameControlsForScreenReaders()
 {
     NameByItsText(*m_fullScreenCheck);
@@ -190,7 +191,7 @@ void MyFrame::FillScreenModeChoice()
     for (const std::string& name : ScreenModeNames)
         m_screenModeChoice->Append(UiText(name));
     if (!ScreenModeNames.empty())
-        m_screenModeChoice->SetSelection(static_cast<int>(ScreenModeNames.size()) - 1);
+        m_screenModeChoice->SetSelection(DefaultScreenModeIndex());
 }
 
 void MyFrame::FillMsaaChoice()

@@ -131,9 +131,11 @@ TEST_F(WindowTest, WindowKeepsItsSizeWhenAResizeIsAsked)
     EXPECT_EQ(w.f.GetMinSize(), w.f.GetMaxSize());
 }
 
-// On a Wayland desktop with no X display at all, the display modes cannot
-// be listed; the window still opens, and Save stores the display's size.
-TEST_F(WindowTest, PureWaylandOpensAndSaveWritesTheDisplaySize)
+// On a Wayland desktop with no X display at all, the list holds the modes
+// the compositor advertises for its output, the one it shows now selected
+// (under weston and KWin the test command runs this with its output's
+// size), and Save writes that one.
+TEST_F(WindowTest, PureWaylandListsTheOutputsModesAndSaveWritesTheCurrentOne)
 {
     const char* display = std::getenv("SKARVANE_TEST_DISPLAY_SIZE");
     if (std::getenv("DISPLAY") || !std::getenv("WAYLAND_DISPLAY") || !display)
@@ -145,7 +147,8 @@ TEST_F(WindowTest, PureWaylandOpensAndSaveWritesTheDisplaySize)
     FrameInspector w = Open();
     Settle();
     EXPECT_TRUE(w.f.IsShown());
-    EXPECT_EQ(w.screenMode().GetCount(), 0u);
+    EXPECT_GE(w.screenMode().GetCount(), 1u);
+    EXPECT_EQ(w.screenMode().GetStringSelection(), wxString::Format("%dx%d", width, height));
     Click(w.save());
     ASSERT_TRUE(Closed());
     SettingsTree saved;
