@@ -97,6 +97,27 @@ TEST(WindowsSpokenNames, EveryListAndSliderFollowsItsLabelInSiblingOrder)
         };
         EXPECT_EQ(NamesInSiblingOrder(GetParent(lists.front())), expected);
 
+        // The controls a user tabs through keep the order of creation in
+        // the sibling order too (as the toolkit's own tab order does).
+        std::vector<std::wstring> focusable;
+        for (HWND child = GetWindow(GetParent(lists.front()), GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsClass(child, L"Static") && IsWindowVisible(child))
+                focusable.push_back(ClassOf(child) + L" " + TextOf(child));
+        }
+        const std::wstring slider = L"msctls_trackbar32 ";
+        const std::vector<std::wstring> created{
+            L"ComboBox " + TextOf(lists.front()),
+            L"Button " + ProgramText(texts::FullScreenCheck),
+            L"Button " + ProgramText(texts::VSyncCheck),
+            L"ComboBox " + TextOf(lists.back()),
+            slider, slider, slider, slider,
+            L"Button " + ProgramText(texts::SaveButton),
+            L"Button " + ProgramText(texts::ResetButton),
+            L"Button " + ProgramText(texts::CancelButton),
+        };
+        EXPECT_EQ(focusable, created);
+
         // The slider with numbers still shows them, beside its trackbar.
         const HWND anisoLabel =
             ChildWithText(window, L"Static", ProgramText(texts::AnisoLabel));
