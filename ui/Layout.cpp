@@ -170,8 +170,9 @@ void MyFrame::CreateControls()
 }
 
 // The buttons carry their own texts. Nothing here creates a window: on
-// Windows the order of creation above names the controls, set right where
-// a control's own parts would come between it and its label.
+// Windows a list or slider is named after the window right before it,
+// which the order of creation above makes its label, except where a
+// slider's own number texts come between the two.
 void MyFrame::NameControlsForScreenReaders()
 {
     NameByItsText(*m_fullScreenCheck);
