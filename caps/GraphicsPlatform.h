@@ -11,6 +11,9 @@ namespace caps {
 struct DisplayMode {
     std::uint32_t width;
     std::uint32_t height;
+    // The mode the display shows now, where the platform tells it (a
+    // Wayland compositor does): the window then offers it first.
+    bool current = false;
 };
 
 // Order of preference when a device is made: real hardware, then the

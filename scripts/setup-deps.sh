@@ -14,7 +14,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     libwxgtk3.2-dev libgtk-3-dev libboost-dev
-    libx11-dev libxrandr-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+    libx11-dev libxrandr-dev libwayland-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
     fonts-dejavu-core
 )
 if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then

@@ -1,6 +1,6 @@
 # Sourced by the test scripts: gives them an X display (a virtual one,
-# Xvfb of SKARVANE_SCREEN or 1920x1080 pixels, when DISPLAY is not set),
-# stopped when the script exits. Sets
+# Xvfb of SKARVANE_SCREEN or 1920x1080 pixels, with SKARVANE_XVFB_OPTIONS
+# when given, when DISPLAY is not set), stopped when the script exits. Sets
 # xvfb_pid (empty when a display was already there).
 #
 # -noreset: by default an X server resets itself whenever its last client
@@ -12,7 +12,7 @@ xvfb_pid=
 if [[ -z "${DISPLAY:-}" ]]; then
     display_number_file=$(mktemp)
     Xvfb -displayfd 3 -noreset -screen 0 "${SKARVANE_SCREEN:-1920x1080}x24" -nolisten tcp \
-        3>"$display_number_file" >/dev/null 2>&1 &
+        ${SKARVANE_XVFB_OPTIONS:-} 3>"$display_number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
     # Generous: a machine busy with builds can take seconds to start it.

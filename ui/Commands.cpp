@@ -114,7 +114,7 @@ void MyFrame::OnSave(wxCommandEvent&)
 // Back to the values the window was built with; the file is untouched.
 void MyFrame::OnReset(wxCommandEvent&)
 {
-    SelectIndex(*m_screenModeChoice, static_cast<int>(m_screenModeChoice->GetCount()) - 1);
+    SelectIndex(*m_screenModeChoice, DefaultScreenModeIndex());
     SelectIndex(*m_msaaChoice, 0);
     m_fullScreenCheck->SetValue(false);
     m_vsyncCheck->SetValue(false);

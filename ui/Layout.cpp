@@ -170,7 +170,9 @@ void MyFrame::CreateControls()
 }
 
 // The buttons carry their own texts. Nothing here creates a window: on
-// Windows the order of creation above is what names the controls.
+// Windows a list or slider is named after the window right before it,
+// which the order of creation above makes its label, except where a
+// slider's own number texts come between the two.
 void MyFrame::NameControlsForScreenReaders()
 {
     NameByItsText(*m_fullScreenCheck);
@@ -190,7 +192,7 @@ void MyFrame::FillScreenModeChoice()
     for (const std::string& name : ScreenModeNames)
         m_screenModeChoice->Append(UiText(name));
     if (!ScreenModeNames.empty())
-        m_screenModeChoice->SetSelection(static_cast<int>(ScreenModeNames.size()) - 1);
+        m_screenModeChoice->SetSelection(DefaultScreenModeIndex());
 }
 
 void MyFrame::FillMsaaChoice()

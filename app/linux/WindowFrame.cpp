@@ -134,7 +134,14 @@ void OnAllocated(GtkWidget* widget, GdkRectangle*, gpointer data)
     if (margins == held->margins)
         return;
     held->margins = margins;
-    // Not while GTK is allocating.
+    // GTK first allocates the window as it is shown, before it maps it:
+    // resized right then, the window's first frame on screen already has
+    // its size, as GTK lays the window out again before it draws it.
+    if (!gtk_widget_get_mapped(widget)) {
+        Resize(held);
+        return;
+    }
+    // Later, not while GTK is allocating.
     held->window->CallAfter([held] { Resize(held); });
 }
 

@@ -1,5 +1,6 @@
-# Linux answers from RandR for display modes and from EGL devices, asked in
-# a child process, for multisampling. GL is reached through EGL alone.
+# Linux answers from RandR for display modes (from the Wayland compositor
+# where no X display answers) and from EGL devices, asked in a child
+# process, for multisampling. GL is reached through EGL alone.
 #
 # The probe child and its hand-over form a library of their own that links
 # no toolkit and no X, so the program's launcher can start the child before
@@ -17,5 +18,8 @@ target_link_libraries(gpu_probe PRIVATE PkgConfig::EGL)
 target_sources(caps PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/LinuxPlatform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RandrDisplayModes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ToolkitDisplay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WaylandDisplayModes.cpp
 )
-target_link_libraries(caps PUBLIC gpu_probe PRIVATE PkgConfig::X11)
+target_link_libraries(caps PUBLIC gpu_probe
+                      PRIVATE PkgConfig::X11 PkgConfig::WAYLAND_CLIENT PkgConfig::GTK3)

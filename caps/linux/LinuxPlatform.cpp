@@ -1,6 +1,8 @@
 #include "caps/linux/LinuxPlatform.h"
 
 #include "caps/linux/RandrDisplayModes.h"
+#include "caps/linux/ToolkitDisplay.h"
+#include "caps/linux/WaylandDisplayModes.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,7 +38,19 @@ LinuxPlatform::LinuxPlatform(ProbeProcess& probe, std::chrono::milliseconds boun
 
 bool LinuxPlatform::ListDisplayModes(std::vector<DisplayMode>& modes)
 {
-    return ListRandrDisplayModes(nullptr, modes);
+    if (ListRandrDisplayModes(nullptr, modes) && !modes.empty())
+        return true;
+    // No X display answers (a Wayland desktop without X for older
+    // programs): the modes the compositor the toolkit talks to advertises.
+    if (ListWaylandDisplayModes(ToolkitWaylandDisplay(), modes))
+        return true;
+    // Nothing answered: the display's size, the one mode known to work,
+    // which Save would write anyway, is offered rather than an empty list.
+    DisplayMode size{};
+    if (!ToolkitDisplaySize(size))
+        return false;
+    modes = {size};
+    return true;
 }
 
 std::unique_ptr<GraphicsDevice> LinuxPlatform::CreateDevice(DriverType type)

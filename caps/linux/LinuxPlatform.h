@@ -7,8 +7,9 @@
 
 namespace caps {
 
-// Display modes from RandR; devices from a probe child's report, collected
-// the first time a device is asked for.
+// Display modes from RandR, from the Wayland compositor where no X display
+// answers, else the display's size alone; devices from a probe child's
+// report, collected the first time a device is asked for.
 class LinuxPlatform : public GraphicsPlatform {
 public:
     LinuxPlatform(ProbeProcess& probe, std::chrono::milliseconds bound);

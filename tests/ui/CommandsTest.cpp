@@ -123,6 +123,28 @@ TEST_F(WindowTest, ResetRestoresTheBuiltValuesAndSaveWritesThem)
               "        ShowCursor false\n    }\n}\n");
 }
 
+// Where the platform tells which mode the display shows now (a Wayland
+// compositor does), that entry is the one the window opens with, Reset
+// goes back to and Save writes; not the largest.
+TEST_F(WindowTest, TheDisplaysCurrentModeIsTheDefault)
+{
+    platform.modes = std::vector<caps::DisplayMode>{
+        {800, 600}, {1024, 768}, {1024, 768, true}, {1920, 1080}};
+    WriteSettings("Video { Mode { Width 1920\n Height 1080 } }\n");
+    FrameInspector w = Open();
+    ASSERT_EQ(w.screenMode().GetCount(), 3u);
+    EXPECT_EQ(w.screenMode().GetStringSelection(), "1920x1080");
+    Click(w.reset());
+    EXPECT_EQ(w.screenMode().GetStringSelection(), "1024x768");
+    RemoveSettings();
+    Click(w.save());
+    ASSERT_TRUE(Closed());
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    EXPECT_EQ(saved.get<int>("Video.Mode.Width"), 1024);
+    EXPECT_EQ(saved.get<int>("Video.Mode.Height"), 768);
+}
+
 TEST_F(WindowTest, CancelAndResetNeverWrite)
 {
     const std::string original = "Video { Mode { Width 800\n Height 600 } }\n";

@@ -131,25 +131,58 @@ TEST_F(WindowTest, WindowKeepsItsSizeWhenAResizeIsAsked)
     EXPECT_EQ(w.f.GetMinSize(), w.f.GetMaxSize());
 }
 
-// On a Wayland desktop with no X display at all, the display modes cannot
-// be listed; the window still opens, and Save stores the display's size.
-TEST_F(WindowTest, PureWaylandOpensAndSaveWritesTheDisplaySize)
+// The window on the machine's own display system.
+class DisplaySystemTest : public WindowTest {
+protected:
+    // The display's size the test command gives the test, or false.
+    static bool TestDisplaySize(int& width, int& height)
+    {
+        const char* size = std::getenv("SKARVANE_TEST_DISPLAY_SIZE");
+        return size && std::sscanf(size, "%dx%d", &width, &height) == 2;
+    }
+
+    // The window opens with the display's size selected in its list of
+    // modes, and Save writes that size.
+    void ExpectTheDisplaySizeSelectedAndSaved(FrameInspector& w, int width, int height)
+    {
+        EXPECT_TRUE(w.f.IsShown());
+        EXPECT_EQ(w.screenMode().GetStringSelection(), wxString::Format("%dx%d", width, height));
+        Click(w.save());
+        ASSERT_TRUE(Closed());
+        SettingsTree saved;
+        ReadSettingsFile("SkarvaneEngine.info", saved);
+        EXPECT_EQ(saved.get<int>("Video.Mode.Width"), width);
+        EXPECT_EQ(saved.get<int>("Video.Mode.Height"), height);
+    }
+};
+
+// On a Wayland desktop with no X display at all, the list holds the modes
+// the compositor advertises for its output, the one it shows now selected
+// (under weston and KWin the test command runs this with its output's
+// size), and Save writes that one.
+TEST_F(DisplaySystemTest, PureWaylandListsTheOutputsModesAndSaveWritesTheCurrentOne)
 {
-    const char* display = std::getenv("SKARVANE_TEST_DISPLAY_SIZE");
-    if (std::getenv("DISPLAY") || !std::getenv("WAYLAND_DISPLAY") || !display)
+    int width = 0, height = 0;
+    if (std::getenv("DISPLAY") || !std::getenv("WAYLAND_DISPLAY") || !TestDisplaySize(width, height))
         GTEST_SKIP() << "needs a Wayland compositor and no X display (the test command runs "
                         "this under tests/desktops/with-weston)";
-    int width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(display, "%dx%d", &width, &height), 2);
     UseSystemGraphics();
     FrameInspector w = Open();
     Settle();
-    EXPECT_TRUE(w.f.IsShown());
-    EXPECT_EQ(w.screenMode().GetCount(), 0u);
-    Click(w.save());
-    ASSERT_TRUE(Closed());
-    SettingsTree saved;
-    ReadSettingsFile("SkarvaneEngine.info", saved);
-    EXPECT_EQ(saved.get<int>("Video.Mode.Width"), width);
-    EXPECT_EQ(saved.get<int>("Video.Mode.Height"), height);
+    EXPECT_GE(w.screenMode().GetCount(), 1u);
+    ExpectTheDisplaySizeSelectedAndSaved(w, width, height);
+}
+
+// Where nothing lists the display's modes (here an X server without
+// RandR), the list holds the display's size alone, which Save writes.
+TEST_F(DisplaySystemTest, WithNoModesListedTheDisplaysSizeIsTheOneEntry)
+{
+    int width = 0, height = 0;
+    if (!std::getenv("SKARVANE_TEST_NO_RANDR") || !TestDisplaySize(width, height))
+        GTEST_SKIP() << "needs an X server without RandR (the test command runs this as "
+                        "window_without_randr)";
+    UseSystemGraphics();
+    FrameInspector w = Open();
+    EXPECT_EQ(w.screenMode().GetCount(), 1u);
+    ExpectTheDisplaySizeSelectedAndSaved(w, width, height);
 }

@@ -6,13 +6,19 @@
 # One label per test: discovered tests cannot carry a list of them.
 set(linux_tests ${CMAKE_CURRENT_LIST_DIR})
 
+# The Wayland tests run their own compositor in a thread, scripted.
+pkg_check_modules(WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-server)
+
 add_executable(caps_linux_tests
     ${linux_tests}/EglStringsTest.cpp
     ${linux_tests}/GpuReportTest.cpp
     ${linux_tests}/ProbeProcessTest.cpp
     ${linux_tests}/RandrTest.cpp
+    ${linux_tests}/ScriptedCompositor.cpp
+    ${linux_tests}/WaylandModesTest.cpp
 )
-target_link_libraries(caps_linux_tests PRIVATE test_support GTest::gtest_main)
+target_link_libraries(caps_linux_tests PRIVATE test_support GTest::gtest_main
+                      PkgConfig::WAYLAND_CLIENT PkgConfig::WAYLAND_SERVER)
 add_gtests(caps_linux_tests PROPERTIES LABELS caps)
 
 add_executable(caps_x11_tests ${linux_tests}/RandrXvfbTest.cpp)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "caps/GraphicsPlatform.h"
+
+struct wl_display;
+
+// What the toolkit (GDK) knows of the display it opened, for the modes
+// when the display system itself cannot be asked.
+namespace caps {
+
+// The toolkit's connection to a Wayland compositor; null when it runs on
+// X or has opened no display.
+wl_display* ToolkitWaylandDisplay();
+
+// The primary display's size, as the window's placement and Save's
+// fallback see it. False when the toolkit has opened no display or
+// knows no size for it.
+bool ToolkitDisplaySize(DisplayMode& size);
+
+} // namespace caps
