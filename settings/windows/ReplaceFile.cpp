@@ -217,7 +217,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // Written in place only where its old bytes can be kept meanwhile.
     if (!readable)
         return {WriteOutcome::CannotOpen, ERROR_ACCESS_DENIED};
-    const std::string resolved = Narrow(path);
+    const std::string resolved = NarrowAnsi(path);
     HandleBytes bytes(file.Release());
     return WriteInPlace(bytes, resolved, content, *system_files::CopiesOf(resolved));
 }

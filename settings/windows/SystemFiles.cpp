@@ -42,7 +42,7 @@ public:
         m_places.push_back(file + ".before-save");
         m_state = StateFolder();
         if (!m_state.empty())
-            m_places.push_back(Narrow(m_state) + "\\" + SharedCopyName(file, NameOf(file)));
+            m_places.push_back(NarrowAnsi(m_state) + "\\" + SharedCopyName(file, NameOf(file)));
     }
 
     std::vector<std::string> Places() const override { return m_places; }
@@ -96,7 +96,7 @@ bool ResolvePath(std::string& path, unsigned long& error)
         error = ERROR_INVALID_NAME;
         return false;
     }
-    path = Narrow(FinalPath(wide));
+    path = NarrowAnsi(FinalPath(wide));
     return true;
 }
 

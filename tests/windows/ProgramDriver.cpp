@@ -97,7 +97,8 @@ std::string Narrow(const std::wstring& text)
     return narrow;
 }
 
-ProgramDriver::ProgramDriver(const std::wstring& folder, const std::wstring& arguments)
+ProgramDriver::ProgramDriver(const std::wstring& folder, const std::wstring& arguments,
+                             const std::wstring& program)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE writeEnd = nullptr;
@@ -111,7 +112,7 @@ ProgramDriver::ProgramDriver(const std::wstring& folder, const std::wstring& arg
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
-    std::wstring commandLine = L"\"" + ProgramPath() + L"\"";
+    std::wstring commandLine = L"\"" + program + L"\"";
     if (!arguments.empty())
         commandLine += L" " + arguments;
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -263,14 +264,16 @@ POINT Centre(const RECT& rect)
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
-bool MouseThroughX(POINT at, int button)
+bool RunOnTheHost(const std::wstring& command)
 {
-    std::wstring command = L"/usr/bin/xdotool mousemove --sync " + std::to_wstring(at.x) + L" " +
-                           std::to_wstring(at.y) + L" click " + std::to_wstring(button);
+    std::wstring line = command;
+    // Named apart, so Wine does not try each run of the line's words as a
+    // program's name: with Windows paths among them it may take long.
+    const std::wstring program = command.substr(0, command.find(L' '));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &started))
         return false;
     // Wine does not wait for a program of the host; give it the time it takes.
@@ -279,4 +282,10 @@ bool MouseThroughX(POINT at, int button)
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     return true;
+}
+
+bool MouseThroughX(POINT at, int button)
+{
+    return RunOnTheHost(L"/usr/bin/xdotool mousemove --sync " + std::to_wstring(at.x) + L" " +
+                        std::to_wstring(at.y) + L" click " + std::to_wstring(button));
 }

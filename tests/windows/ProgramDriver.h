@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+// The program's executable, as a Windows path.
+std::wstring ProgramPath();
+
 // Starts the Windows program and works it from outside through Win32
 // messages, as a user's clicks would: windows are found by their class
 // and text, never by screen coordinates.
 class ProgramDriver {
 public:
-    ProgramDriver(const std::wstring& folder, const std::wstring& arguments = L"");
+    // Starts the program (or another copy of it) in the folder.
+    ProgramDriver(const std::wstring& folder, const std::wstring& arguments = L"",
+                  const std::wstring& program = ProgramPath());
     ~ProgramDriver();
     ProgramDriver(const ProgramDriver&) = delete;
     ProgramDriver& operator=(const ProgramDriver&) = delete;
@@ -33,9 +38,6 @@ private:
     HANDLE m_output = nullptr;
     std::string m_captured;
 };
-
-// The program's executable, as a Windows path.
-std::wstring ProgramPath();
 
 // The children of a window, in creation order, of one window class.
 std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
@@ -64,6 +66,10 @@ RECT ScreenRect(HWND window);
 // The area inside the window's frame, on the screen.
 RECT ContentRect(HWND window);
 bool Inside(const RECT& inner, const RECT& outer);
+
+// Runs a program of the host (a Unix path and its arguments) and waits
+// for it; false when it could not be started.
+bool RunOnTheHost(const std::wstring& command);
 
 // Real mouse input through the X server, as a user's mouse makes it:
 // Wine runs xdotool, a program of the X desktop, and Wine takes the event
