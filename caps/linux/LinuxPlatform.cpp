@@ -2,7 +2,6 @@
 
 #include "caps/linux/RandrDisplayModes.h"
 #include "caps/linux/ToolkitDisplay.h"
-#include "caps/linux/WaylandDisplayModes.h"
 
 #include <algorithm>
 #include <utility>
@@ -42,7 +41,7 @@ bool LinuxPlatform::ListDisplayModes(std::vector<DisplayMode>& modes)
         return true;
     // No X display answers (a Wayland desktop without X for older
     // programs): the modes the compositor the toolkit talks to advertises.
-    if (ListWaylandDisplayModes(ToolkitWaylandDisplay(), modes))
+    if (ListToolkitCompositorModes(modes))
         return true;
     // Nothing answered: the display's size, the one mode known to work,
     // which Save would write anyway, is offered rather than an empty list.

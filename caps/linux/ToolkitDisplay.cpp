@@ -1,7 +1,10 @@
 #include "caps/linux/ToolkitDisplay.h"
 
+#include "caps/linux/WaylandDisplayModes.h"
+
 #include <gdk/gdk.h>
 #include <gdk/gdkwayland.h>
+#include <wayland-client.h>
 
 namespace caps {
 
@@ -11,6 +14,22 @@ wl_display* ToolkitWaylandDisplay()
     if (!display || !GDK_IS_WAYLAND_DISPLAY(display))
         return nullptr;
     return gdk_wayland_display_get_wl_display(display);
+}
+
+// A connection of its own to the same compositor: an output bound on the
+// toolkit's connection, even on a queue of its own, would be named in the
+// events of the toolkit's surfaces (KWin tells a client's surfaces of each
+// output it binds), and the toolkit's own events are best left to it.
+bool ListToolkitCompositorModes(std::vector<DisplayMode>& modes)
+{
+    if (!ToolkitWaylandDisplay())
+        return false;
+    wl_display* own = wl_display_connect(nullptr);
+    if (!own)
+        return false;
+    const bool listed = ListWaylandDisplayModes(own, modes);
+    wl_display_disconnect(own);
+    return listed;
 }
 
 bool ToolkitDisplaySize(DisplayMode& size)

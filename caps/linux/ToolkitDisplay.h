@@ -2,6 +2,8 @@
 
 #include "caps/GraphicsPlatform.h"
 
+#include <vector>
+
 struct wl_display;
 
 // What the toolkit (GDK) knows of the display it opened, for the modes
@@ -11,6 +13,11 @@ namespace caps {
 // The toolkit's connection to a Wayland compositor; null when it runs on
 // X or has opened no display.
 wl_display* ToolkitWaylandDisplay();
+
+// When the toolkit runs on Wayland, the modes its compositor advertises
+// for the first output (ListWaylandDisplayModes), asked over a connection
+// of the program's own. False when it runs on X or nothing answered.
+bool ListToolkitCompositorModes(std::vector<DisplayMode>& modes);
 
 // The primary display's size, as the window's placement and Save's
 // fallback see it. False when the toolkit has opened no display or

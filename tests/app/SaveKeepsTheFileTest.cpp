@@ -137,3 +137,34 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveRestoresTheFile)
         EXPECT_NE(saved.find(value), std::string::npos) << value << " in\n" << saved;
     EXPECT_NE(saved.find("keep this value"), std::string::npos) << saved;
 }
+
+// The same, but another tool has written the file since: it is left as
+// it is, and the player is told where the copy of the old content is.
+TEST_F(SaveInTheProgram, StartAfterACutOffSaveOfAFileChangedSinceTellsWhereTheCopyIs)
+{
+    const std::string old = OldContent();
+    std::ofstream(settings(), std::ios::binary) << old;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    std::ofstream(folder + "/new.info", std::ios::binary) << "Video\n{\n    AnisoFiltration 16\n}\n";
+    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
+                                folder + "/new.info' 30";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string since = "Written { by another tool }\n";
+    std::ofstream(folder + "/second.info", std::ios::binary) << since;
+
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const Window message = WaitForMessage(window, 30s);
+    ASSERT_NE(message, 0u) << "the player was not told of the copy";
+    Screenshot(DisplayName(), "interrupted-save-copy-kept.png");
+    EXPECT_EQ(ReadFile(settings()), since);
+    EXPECT_TRUE(ReadFile(settings() + ".before-save").find("AnisoFiltration 4") != std::string::npos);
+
+    RequestClose(display, message);
+    WaitUntilGone(message);
+    RequestClose(display, window);
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
+    program = {};
+    EXPECT_EQ(ReadFile(settings()), since);
+}
