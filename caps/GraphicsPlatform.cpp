@@ -11,6 +11,8 @@ GraphicsPlatform& ActiveGraphicsPlatform()
     return swappedPlatform ? *swappedPlatform : SystemGraphicsPlatform();
 }
 
+bool GraphicsPlatform::DevicesPending(DeviceWait&) { return false; }
+
 void UseGraphicsPlatform(GraphicsPlatform* platform) { swappedPlatform = platform; }
 
 } // namespace caps

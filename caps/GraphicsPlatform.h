@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,14 @@ public:
     virtual std::uint32_t DepthStencilQualityLevels(std::uint32_t sampleCount) = 0;
 };
 
+// What to wait on for an answer about devices that is still on its way.
+struct DeviceWait {
+    // Becomes readable when the answer may have come (a file descriptor).
+    int descriptor = -1;
+    // By then the answer is there, or known never to come.
+    std::chrono::steady_clock::time_point deadline;
+};
+
 class GraphicsPlatform {
 public:
     virtual ~GraphicsPlatform() = default;
@@ -34,6 +43,11 @@ public:
     virtual bool ListDisplayModes(std::vector<DisplayMode>& modes) = 0;
     // A device of this driver type, or null when it cannot be made.
     virtual std::unique_ptr<GraphicsDevice> CreateDevice(DriverType type) = 0;
+    // Whether CreateDevice would now have to wait: where devices are asked
+    // in a helper process (Linux), its answer may still be on its way
+    // while the window is built. If so, `wait` says what to wait on before
+    // asking again. Most platforms answer at once.
+    virtual bool DevicesPending(DeviceWait& wait);
 };
 
 // The platform of the machine the program runs on.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,35 +30,6 @@ int MillisecondsUntil(Clock::time_point deadline)
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
 }
 
-// True when the writer closed its end; false on timeout, error or an
-// oversized message.
-bool ReadUntilClosed(int fd, Clock::time_point deadline, std::string& text)
-{
-    char buffer[4096];
-    for (;;) {
-        const int wait = MillisecondsUntil(deadline);
-        if (wait == 0)
-            return false;
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, wait);
-        if (polled < 0 && errno != EINTR)
-            return false;
-        if (polled <= 0)
-            continue;
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return false;
-        }
-        if (got == 0)
-            return true;
-        if (text.size() + static_cast<std::size_t>(got) > MaxReportBytes)
-            return false;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 void KillAndReap(pid_t pid)
 {
     ::kill(pid, SIGKILL);
@@ -70,9 +42,9 @@ void KillAndReap(pid_t pid)
     }
 }
 
-// Reaps the child, killing it if it still runs at `deadline`. True when it
-// ended by itself with status 0.
-bool ReapChild(pid_t pid, Clock::time_point deadline)
+// Reaps the child if it has ended, without waiting: nothing while it
+// runs, else whether it ended by itself with status 0.
+std::optional<bool> ReapIfEnded(pid_t pid)
 {
     for (;;) {
         int status = 0;
@@ -85,6 +57,17 @@ bool ReapChild(pid_t pid, Clock::time_point deadline)
         // the report alone must then do.
         if (done < 0)
             return errno == ECHILD;
+        return std::nullopt;
+    }
+}
+
+// Reaps the child, killing it if it still runs at `deadline`. True when it
+// ended by itself with status 0.
+bool ReapChild(pid_t pid, Clock::time_point deadline)
+{
+    for (;;) {
+        if (const auto ended = ReapIfEnded(pid))
+            return *ended;
         if (Clock::now() >= deadline) {
             KillAndReap(pid);
             return false;
@@ -92,7 +75,43 @@ bool ReapChild(pid_t pid, Clock::time_point deadline)
         std::this_thread::sleep_for(ReapInterval);
     }
 }
+
+// A descriptor that becomes readable when the process ends; -1 where the
+// system has none.
+int OpenPidfd(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 } // namespace
+
+// Reads until the writer closes its end (Closed), or until `deadline`
+// finds nothing more to read (Open): a deadline already past takes only
+// what is there now. Failed on an error or an oversized message.
+ProbeProcess::Pipe ProbeProcess::ReadPipe(int fd, Clock::time_point deadline, std::string& text)
+{
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, MillisecondsUntil(deadline));
+        if (polled < 0 && errno != EINTR)
+            return Pipe::Failed;
+        if (polled == 0)
+            return Pipe::Open;
+        if (polled < 0)
+            continue;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return Pipe::Failed;
+        }
+        if (got == 0)
+            return Pipe::Closed;
+        if (text.size() + static_cast<std::size_t>(got) > MaxReportBytes)
+            return Pipe::Failed;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
 
 bool WriteAll(int fd, std::string_view text)
 {
@@ -114,6 +133,8 @@ ProbeProcess::~ProbeProcess()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
     if (m_pid > 0 && !m_collected)
         KillAndReap(m_pid);
 }
@@ -171,26 +192,90 @@ std::optional<ProbeChild> ProbeProcess::Running() const
 
 const GpuReport& ProbeProcess::Collect(std::chrono::milliseconds bound)
 {
+    return CollectBy(Clock::now() + bound);
+}
+
+const GpuReport& ProbeProcess::CollectBy(Clock::time_point deadline)
+{
     if (m_collected)
         return m_report;
     Start();
-    m_collected = true;
-    if (m_pid <= 0)
+    if (m_pid <= 0) {
+        m_collected = true;
         return m_report;
-
-    const auto deadline = Clock::now() + bound;
-    std::string text;
-    const bool closed = ReadUntilClosed(m_fd, deadline, text);
-    ::close(m_fd);
-    m_fd = -1;
+    }
+    if (m_pipe == Pipe::Open) {
+        // Still open at the deadline counts as failed.
+        const Pipe read = ReadPipe(m_fd, deadline, m_text);
+        FinishPipe(read == Pipe::Closed ? Pipe::Closed : Pipe::Failed);
+    }
     // A child that closed the pipe is on its way out; one that did not is
     // killed now.
-    const bool exitedCleanly = ReapChild(m_pid, closed ? deadline : Clock::now());
-    if (closed && exitedCleanly) {
-        if (auto report = ParseGpuReport(text))
+    Settle(ReapChild(m_pid, m_pipe == Pipe::Closed ? deadline : Clock::now()));
+    return m_report;
+}
+
+bool ProbeProcess::TryCollect(Clock::time_point deadline)
+{
+    if (m_collected)
+        return true;
+    Start();
+    if (m_pid <= 0 || Clock::now() >= deadline) {
+        CollectBy(deadline);
+        return true;
+    }
+    if (m_pipe == Pipe::Open) {
+        const Pipe read = ReadPipe(m_fd, Clock::now(), m_text);
+        if (read == Pipe::Open)
+            return false;
+        FinishPipe(read);
+        if (m_pipe == Pipe::Failed) {
+            CollectBy(deadline);
+            return true;
+        }
+    }
+    if (const auto ended = ReapIfEnded(m_pid)) {
+        Settle(*ended);
+        return true;
+    }
+    // Closed its end but still running: wait to be told when it ends, or,
+    // where the system cannot tell, for the end as Collect does.
+    if (m_pidfd < 0)
+        m_pidfd = OpenPidfd(m_pid);
+    if (m_pidfd < 0) {
+        CollectBy(deadline);
+        return true;
+    }
+    return false;
+}
+
+int ProbeProcess::WaitDescriptor() const
+{
+    if (m_collected)
+        return -1;
+    return m_pipe == Pipe::Open ? m_fd : m_pidfd;
+}
+
+void ProbeProcess::FinishPipe(Pipe state)
+{
+    m_pipe = state;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void ProbeProcess::Settle(bool exitedCleanly)
+{
+    m_collected = true;
+    if (m_pidfd >= 0) {
+        ::close(m_pidfd);
+        m_pidfd = -1;
+    }
+    if (m_pipe == Pipe::Closed && exitedCleanly) {
+        if (auto report = ParseGpuReport(m_text))
             m_report = std::move(*report);
     }
-    return m_report;
+    m_text.clear();
+    m_text.shrink_to_fit();
 }
 
 } // namespace caps

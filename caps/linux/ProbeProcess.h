@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -49,16 +50,42 @@ public:
     // status 0 in time, the report says every driver type failed. Later
     // calls return the same report at once.
     const GpuReport& Collect(std::chrono::milliseconds bound);
+    // The same, waiting until `deadline` at most.
+    const GpuReport& CollectBy(std::chrono::steady_clock::time_point deadline);
+
+    // Collecting without waiting, for a caller whose event loop must go
+    // on: takes in what the child has sent so far, and once the child has
+    // closed its end and exited, settles the report as Collect does; past
+    // `deadline` it settles at once as Collect does when its bound has run
+    // out. True once settled: Collect then answers at once. Until then
+    // WaitDescriptor says what to wait on before calling it again.
+    bool TryCollect(std::chrono::steady_clock::time_point deadline);
+
+    // While TryCollect has not settled: a descriptor that becomes readable
+    // when it may: the pipe until the child closes it, then the child
+    // itself (a pidfd) until it exits. -1 once settled.
+    int WaitDescriptor() const;
 
     // The child's process id once forked, else 0. Kept after reaping.
     pid_t ChildPid() const { return m_pid; }
 
 private:
+    // How far reading the pipe has come.
+    enum class Pipe { Open, Closed, Failed };
+
+    static Pipe ReadPipe(int fd, std::chrono::steady_clock::time_point deadline,
+                         std::string& text);
+    void FinishPipe(Pipe state);
+    void Settle(bool exitedCleanly);
+
     ProbeWork m_work;
     bool m_started = false;
     bool m_collected = false;
     pid_t m_pid = 0;
     int m_fd = -1;
+    int m_pidfd = -1;
+    Pipe m_pipe = Pipe::Open;
+    std::string m_text; // what the child has sent so far
     GpuReport m_report;
 };
 
