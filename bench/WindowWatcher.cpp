@@ -14,9 +14,12 @@
 //              smaps_rollup)
 //   maxrss_kb  wait4's ru_maxrss: the larger of the process's own peak and
 //              that of any child it reaped itself
-//   close_ms   from WM_DELETE_WINDOW to the process being reaped
+//   close_ms   from WM_DELETE_WINDOW (with --terminate: SIGTERM, for a
+//              window that does not end its program when closed) to the
+//              process being reaped
 //
-// usage: window_watcher [--settle MS] [--timeout S] TITLE PROGRAM [ARGUMENT...]
+// usage: window_watcher [--settle MS] [--timeout S] [--terminate] TITLE PROGRAM
+//                       [ARGUMENT...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -162,19 +165,28 @@ int main(int argc, char** argv)
 {
     int settleMs = 500;
     int timeoutS = 20;
+    bool terminate = false;
     int arg = 1;
-    for (; arg + 1 < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; arg += 2) {
+    while (arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-') {
+        if (std::strcmp(argv[arg], "--terminate") == 0) {
+            terminate = true;
+            ++arg;
+            continue;
+        }
+        if (arg + 1 >= argc)
+            Fail(std::string("no value for ") + argv[arg]);
         if (std::strcmp(argv[arg], "--settle") == 0)
             settleMs = std::atoi(argv[arg + 1]);
         else if (std::strcmp(argv[arg], "--timeout") == 0)
             timeoutS = std::atoi(argv[arg + 1]);
         else
             Fail(std::string("unknown option ") + argv[arg]);
+        arg += 2;
     }
     if (argc - arg < 2) {
         std::fprintf(stderr,
-                     "usage: window_watcher [--settle MS] [--timeout S] TITLE PROGRAM "
-                     "[ARGUMENT...]\n");
+                     "usage: window_watcher [--settle MS] [--timeout S] [--terminate] TITLE "
+                     "PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     const std::string wanted = argv[arg];
@@ -260,8 +272,12 @@ int main(int argc, char** argv)
     close.xclient.data.l[0] = static_cast<long>(wmDelete);
     close.xclient.data.l[1] = CurrentTime;
     const auto closing = Clock::now();
-    XSendEvent(display, found, False, NoEventMask, &close);
-    XFlush(display);
+    if (terminate) {
+        kill(pid, SIGTERM);
+    } else {
+        XSendEvent(display, found, False, NoEventMask, &close);
+        XFlush(display);
+    }
     bool killed = false;
     if (!WaitForExit(pidfd, timeoutS * 1000)) {
         kill(pid, SIGKILL);
