@@ -14,6 +14,10 @@
 //              smaps_rollup)
 //   maxrss_kb  wait4's ru_maxrss: the larger of the process's own peak and
 //              that of any child it reaped itself
+//   child_ms   from just before the spawn to the end of the process's first
+//              child (the configurator's GPU probe, whose answer fills the
+//              anti-aliasing list right away); -1 when it started none
+//              before its window was mapped
 //   close_ms   from WM_DELETE_WINDOW (with --terminate: SIGTERM, for a
 //              window that does not end its program when closed) to the
 //              process being reaped
@@ -23,6 +27,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -108,8 +113,38 @@ Window FindTitled(Display* display, Window window, const std::string& wanted, At
     return found;
 }
 
-// Waits until the process exits or the time is up; true when it exited.
-bool WaitForExit(int pidfd, int milliseconds)
+// The program's first child process, seen from outside: looked for among
+// the program's children until found, its end told by a pidfd.
+struct FirstChild {
+    int pidfd = -1;
+    bool ended = false;
+    Clock::time_point end;
+
+    void LookFor(pid_t parent)
+    {
+        if (pidfd >= 0)
+            return;
+        const std::string list =
+            "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+        std::ifstream children(list);
+        long child = 0;
+        if (children >> child)
+            pidfd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(child), 0));
+    }
+    void Ended(const pollfd& ready)
+    {
+        if (pidfd >= 0 && !ended && (ready.revents & (POLLIN | POLLHUP | POLLERR))) {
+            ended = true;
+            end = Clock::now();
+        }
+    }
+    // Where it is not yet known, short waits: it is looked for in between.
+    int Wait(int milliseconds) const { return pidfd < 0 ? std::min(milliseconds, 2) : milliseconds; }
+};
+
+// Waits until the process exits or the time is up, taking note of the
+// child's end meanwhile; true when the process exited.
+bool WaitForExit(int pidfd, FirstChild& child, int milliseconds)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
@@ -117,12 +152,15 @@ bool WaitForExit(int pidfd, int milliseconds)
             deadline - Clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd ready{pidfd, POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
-        if (polled > 0)
-            return true;
+        pollfd ready[2] = {{pidfd, POLLIN, 0}, {child.pidfd, POLLIN, 0}};
+        const bool watchChild = child.pidfd >= 0 && !child.ended;
+        const int polled = poll(ready, watchChild ? 2 : 1, static_cast<int>(left.count()));
         if (polled < 0 && errno != EINTR)
             Fail("poll failed");
+        if (watchChild)
+            child.Ended(ready[1]);
+        if (ready[0].revents & POLLIN)
+            return true;
     }
 }
 
@@ -216,6 +254,7 @@ int main(int argc, char** argv)
         Fail("pidfd_open failed");
 
     const auto deadline = started + std::chrono::seconds(timeoutS);
+    FirstChild child;
     Window found = None;
     Clock::time_point mapped;
     double cpuMs = -1;
@@ -243,9 +282,13 @@ int main(int argc, char** argv)
             waitpid(pid, nullptr, 0);
             Fail("no window titled \"" + wanted + "\" was mapped in time");
         }
-        pollfd ready[2] = {{xfd, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        if (poll(ready, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+        child.LookFor(pid);
+        pollfd ready[3] = {{xfd, POLLIN, 0}, {pidfd, POLLIN, 0}, {child.pidfd, POLLIN, 0}};
+        const int watched = child.pidfd >= 0 && !child.ended ? 3 : 2;
+        if (poll(ready, watched, child.Wait(static_cast<int>(left.count()))) < 0 && errno != EINTR)
             Fail("poll failed");
+        if (watched == 3)
+            child.Ended(ready[2]);
         if (ready[1].revents & POLLIN) {
             int status = 0;
             waitpid(pid, &status, 0);
@@ -256,13 +299,16 @@ int main(int argc, char** argv)
 
     // A tester looks at the window for a while; the memory that counts is
     // the one held once it has drawn itself.
-    if (WaitForExit(pidfd, settleMs))
+    if (WaitForExit(pidfd, child, settleMs))
         Fail("the program exited while its window was open");
     const std::string proc = "/proc/" + std::to_string(pid);
     const long hwm = FieldKb(proc + "/status", "VmHWM");
     const long rss = FieldKb(proc + "/status", "VmRSS");
     const long privateClean = FieldKb(proc + "/smaps_rollup", "Private_Clean");
     const long privateDirty = FieldKb(proc + "/smaps_rollup", "Private_Dirty");
+
+    if (child.pidfd >= 0 && !child.ended && WaitForExit(pidfd, child, timeoutS * 1000))
+        Fail("the program exited while its window was open");
 
     XEvent close{};
     close.xclient.type = ClientMessage;
@@ -279,7 +325,7 @@ int main(int argc, char** argv)
         XFlush(display);
     }
     bool killed = false;
-    if (!WaitForExit(pidfd, timeoutS * 1000)) {
+    if (!WaitForExit(pidfd, child, timeoutS * 1000)) {
         kill(pid, SIGKILL);
         killed = true;
     }
@@ -292,10 +338,11 @@ int main(int argc, char** argv)
                              : WIFEXITED(status) ? std::to_string(WEXITSTATUS(status))
                                                  : "signal";
 
-    std::printf("map_ms=%.2f cpu_ms=%.2f hwm_kb=%ld rss_kb=%ld uss_kb=%ld maxrss_kb=%ld close_ms=%.2f "
-                "exit=%s\n",
+    std::printf("map_ms=%.2f cpu_ms=%.2f hwm_kb=%ld rss_kb=%ld uss_kb=%ld maxrss_kb=%ld "
+                "child_ms=%.2f close_ms=%.2f exit=%s\n",
                 MillisecondsBetween(started, mapped), cpuMs, hwm, rss,
                 privateClean < 0 ? -1 : privateClean + privateDirty, usage.ru_maxrss,
+                child.ended ? MillisecondsBetween(started, child.end) : -1.0,
                 MillisecondsBetween(closing, exited), exit.c_str());
     return killed ? 1 : 0;
 }

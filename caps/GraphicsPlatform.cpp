@@ -12,6 +12,7 @@ GraphicsPlatform& ActiveGraphicsPlatform()
 }
 
 bool GraphicsPlatform::DevicesPending(DeviceWait&) { return false; }
+void GraphicsPlatform::WindowShown() {}
 
 void UseGraphicsPlatform(GraphicsPlatform* platform) { swappedPlatform = platform; }
 

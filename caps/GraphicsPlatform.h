@@ -48,6 +48,9 @@ public:
     // while the window is built. If so, `wait` says what to wait on before
     // asking again. Most platforms answer at once.
     virtual bool DevicesPending(DeviceWait& wait);
+    // The window is on screen. A platform that holds back asking the
+    // drivers until then, so that the window comes first, asks them now.
+    virtual void WindowShown();
 };
 
 // The platform of the machine the program runs on.

@@ -1,5 +1,6 @@
 #include "ui/MyFrame.h"
 
+#include "caps/GraphicsPlatform.h"
 #include "caps/MsaaModes.h"
 #include "ui/DeviceAnswer.h"
 
@@ -9,11 +10,12 @@
 
 // The anti-aliasing modes come from the graphics platform, which on Linux
 // asks the drivers in a child process started with the program; loading
-// them can take longer than building the window, above all on a first
-// start after boot. The window does not wait for them: until they come,
-// the list is empty and cannot be used, and it is filled from the event
-// loop the moment they do. Only Save waits for them, since it writes the
-// mode the list shows.
+// them takes about as long as building the window, far longer on a first
+// start after boot, and on two cores it would slow the window down. So the
+// window comes first: the platform is told once it is on screen, and until
+// the modes come the list is empty and cannot be used; it is filled from
+// the event loop the moment they do. Only Save waits for them, since it
+// writes the mode the list shows.
 
 void MyFrame::WaitForMsaaModes()
 {
@@ -21,6 +23,8 @@ void MyFrame::WaitForMsaaModes()
         return;
     m_msaaChoice->Disable();
     m_msaaWatch = DeviceAnswerWatch::Start([this] { OnMsaaModesAnswered(); });
+    // The first turn of the event loop comes once the window is shown.
+    CallAfter([] { caps::ActiveGraphicsPlatform().WindowShown(); });
 }
 
 // The list the window would have been built with, and in it the stored

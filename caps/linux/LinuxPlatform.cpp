@@ -55,6 +55,12 @@ bool LinuxPlatform::DevicesPending(DeviceWait& wait)
     return true;
 }
 
+void LinuxPlatform::WindowShown()
+{
+    if (m_probe.Release())
+        m_deadline = std::chrono::steady_clock::now() + m_bound;
+}
+
 std::chrono::steady_clock::time_point LinuxPlatform::Deadline()
 {
     if (!m_deadline)

@@ -9,8 +9,9 @@
 namespace caps {
 
 // Display modes from RandR; devices from a probe child's report. The
-// child has `bound` to answer from the first question about devices; until
-// it has, they are pending.
+// child has `bound` to answer from the first question about devices, or,
+// when it is held back until the window is shown, from then; until it has
+// answered, devices are pending.
 class LinuxPlatform : public GraphicsPlatform {
 public:
     LinuxPlatform(ProbeProcess& probe, std::chrono::milliseconds bound);
@@ -18,6 +19,7 @@ public:
     bool ListDisplayModes(std::vector<DisplayMode>& modes) override;
     std::unique_ptr<GraphicsDevice> CreateDevice(DriverType type) override;
     bool DevicesPending(DeviceWait& wait) override;
+    void WindowShown() override;
 
 private:
     std::chrono::steady_clock::time_point Deadline();

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -76,6 +77,28 @@ bool ReapChild(pid_t pid, Clock::time_point deadline)
     }
 }
 
+// In a child held back: waits until the parent lets it go on (SIGCONT,
+// blocked since before the fork so that none is missed) or HoldLimit has
+// passed, then takes the signal mask the parent had.
+void AwaitRelease(const sigset_t& parentMask)
+{
+    sigset_t release;
+    sigemptyset(&release);
+    sigaddset(&release, SIGCONT);
+    const auto limit = std::chrono::steady_clock::now() + HoldLimit;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::nanoseconds>(limit - Clock::now());
+        if (left.count() <= 0)
+            break;
+        timespec wait{};
+        wait.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+        wait.tv_nsec = static_cast<long>(left.count() % 1000000000);
+        if (::sigtimedwait(&release, nullptr, &wait) >= 0 || errno != EINTR)
+            break;
+    }
+    ::sigprocmask(SIG_SETMASK, &parentMask, nullptr);
+}
+
 // A descriptor that becomes readable when the process ends; -1 where the
 // system has none.
 int OpenPidfd(pid_t pid)
@@ -127,7 +150,10 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
-ProbeProcess::ProbeProcess(ProbeWork work) : m_work(std::move(work)) {}
+ProbeProcess::ProbeProcess(ProbeWork work, ProbeStart start)
+    : m_work(std::move(work)), m_start(start)
+{
+}
 
 ProbeProcess::~ProbeProcess()
 {
@@ -149,7 +175,17 @@ void ProbeProcess::Start()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return;
+    // A child held back waits for SIGCONT, blocked from before the fork on
+    // so that none can come too early.
+    const bool held = m_start == ProbeStart::WhenReleased;
+    sigset_t release;
+    sigemptyset(&release);
+    sigaddset(&release, SIGCONT);
+    sigset_t parentMask;
+    ::pthread_sigmask(SIG_BLOCK, held ? &release : nullptr, &parentMask);
     const pid_t pid = ::fork();
+    if (pid != 0)
+        ::pthread_sigmask(SIG_SETMASK, &parentMask, nullptr);
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -159,6 +195,8 @@ void ProbeProcess::Start()
         // The child shares the parent's atexit handlers, static objects and
         // stdio buffers; _exit leaves them all alone.
         ::close(fds[0]);
+        if (held)
+            AwaitRelease(parentMask);
         int status = 0;
         try {
             if (m_work)
@@ -183,6 +221,15 @@ bool ProbeProcess::Adopt(ProbeChild child)
     return true;
 }
 
+bool ProbeProcess::Release()
+{
+    if (m_released || m_pid <= 0 || m_collected)
+        return false;
+    m_released = true;
+    ::kill(m_pid, SIGCONT);
+    return true;
+}
+
 std::optional<ProbeChild> ProbeProcess::Running() const
 {
     if (m_pid <= 0 || m_collected)
@@ -200,6 +247,7 @@ const GpuReport& ProbeProcess::CollectBy(Clock::time_point deadline)
     if (m_collected)
         return m_report;
     Start();
+    Release();
     if (m_pid <= 0) {
         m_collected = true;
         return m_report;

@@ -305,6 +305,39 @@ TEST(ProbeProcess, AChildThatClosedItsPipeIsWaitedForUntilItEnds)
     ExpectReaped(probe.ChildPid());
 }
 
+// Held back, the child does nothing until it is let go: the window lets
+// it go once it is on screen, and a wait for the report lets it go first.
+TEST(ProbeProcess, AHeldBackChildWorksOnlyOnceReleased)
+{
+    {
+        SCOPED_TRACE("released");
+        ProbeProcess probe([](int fd) { WriteAll(fd, ReportText); }, caps::ProbeStart::WhenReleased);
+        LinuxPlatform platform(probe, Patient);
+        caps::DeviceWait wait;
+        ASSERT_TRUE(platform.DevicesPending(wait));
+        // A child that went on by itself would have written by now.
+        pollfd ready{wait.descriptor, POLLIN, 0};
+        EXPECT_EQ(::poll(&ready, 1, 300), 0) << "a child held back answered";
+        EXPECT_TRUE(platform.DevicesPending(wait));
+
+        const auto start = Clock::now();
+        platform.WindowShown();
+        WaitLikeTheEventLoop(platform);
+        EXPECT_LT(Clock::now() - start, caps::HoldLimit) << "not released";
+        EXPECT_EQ(FormatGpuReport(probe.Collect(0ms)), ReportText);
+        ExpectReaped(probe.ChildPid());
+    }
+    {
+        SCOPED_TRACE("collected");
+        ProbeProcess probe([](int fd) { WriteAll(fd, ReportText); }, caps::ProbeStart::WhenReleased);
+        probe.Start();
+        const auto start = Clock::now();
+        EXPECT_EQ(FormatGpuReport(probe.Collect(Patient)), ReportText);
+        EXPECT_LT(Clock::now() - start, caps::HoldLimit) << "not released";
+        ExpectReaped(probe.ChildPid());
+    }
+}
+
 TEST(ProbeProcess, AChildNeverCollectedIsKilledWithItsProbe)
 {
     pid_t child = 0;

@@ -56,6 +56,7 @@ public:
         return m_devices.CreateDevice(type);
     }
     bool DevicesPending(caps::DeviceWait& wait) override { return m_devices.DevicesPending(wait); }
+    void WindowShown() override { m_devices.WindowShown(); }
 
 private:
     caps::GraphicsPlatform& m_modes;
@@ -120,7 +121,8 @@ protected:
     // The devices come from a probe child that waits for the test's word,
     // then does `work`, and has `bound` to answer from the window's first
     // question.
-    void ProbeWith(caps::ProbeWork work, std::chrono::milliseconds bound = Patient)
+    void ProbeWith(caps::ProbeWork work, std::chrono::milliseconds bound = Patient,
+                   caps::ProbeStart start = caps::ProbeStart::AtOnce)
     {
         UseSystemGraphics();
         m_scope.reset();
@@ -132,7 +134,7 @@ protected:
             while (::read(go, &word, 1) < 0 && errno == EINTR) {
             }
             work(fd);
-        });
+        }, start);
         m_platform = std::make_unique<ProbedPlatform>(platform, *m_probe, bound);
         m_scope = std::make_unique<testing_support::PlatformScope>(*m_platform);
     }
@@ -204,6 +206,20 @@ TEST_F(MsaaModesLater, TheListComesAfterTheWindowIsShownWithTheStoredChoice)
     EXPECT_TRUE(w.msaa().CanAcceptFocus());
     ExpectEveryControlWhole(w, ExpectedWindowScale());
     ExpectChildReaped();
+}
+
+// The system's probe is held back until the window is on screen, so that
+// loading the drivers does not slow the window down; the window lets it go.
+TEST_F(MsaaModesLater, AProbeHeldBackIsLetGoOnceTheWindowIsShown)
+{
+    ProbeWith([](int fd) { caps::WriteAll(fd, Report()); }, Patient,
+              caps::ProbeStart::WhenReleased);
+    Go();
+    const auto start = Clock::now();
+    FrameInspector w = Open();
+    ASSERT_TRUE(HandleEventsUntilTheListComes(w));
+    EXPECT_LT(Clock::now() - start, caps::HoldLimit) << "not let go";
+    EXPECT_EQ(Items(w.msaa()), TheRealList);
 }
 
 // Reset means the values the window is built with: the first entry.
