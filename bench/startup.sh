@@ -228,9 +228,18 @@ phase() { # phase quiet|busy warm|cold
     done
     line+="bare $bare ms"
     [[ -n $openmw ]] && line+=", openmw $openmw ms"
+    line+="; list at $(median "$scratch/$phase.configurator" child_ms) ms"
     echo "  medians: $line"
     line="$(printf '%-12s' "$load, $cache") $line"
     summary+=("  $line")
+    echo
+    echo "anti-aliasing list, $load, $cache: spawn to the end of the GPU probe child,"
+    echo "after which the list is filled (ms)"
+    printf '  %-14s %8s %8s %8s %8s %8s\n' "" median q1 q3 min max
+    for name in "${names[@]}"; do
+        [[ $name == bare || $name == openmw ]] && continue
+        printf '  %-14s %8s %8s %8s %8s %8s\n' "$name" $(stats "$scratch/$phase.$name" child_ms)
+    done
     echo
     echo "CPU time of the process's own threads until then (ms), $load, $cache: other"
     echo "load changes it far less than the wall time; the GPU-probe child's is not in it"
