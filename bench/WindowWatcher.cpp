@@ -24,19 +24,18 @@
 //
 // usage: window_watcher [--settle MS] [--timeout S] [--terminate] TITLE PROGRAM
 //                       [ARGUMENT...]
+#include "bench/ProcessFigures.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -113,35 +112,6 @@ Window FindTitled(Display* display, Window window, const std::string& wanted, At
     return found;
 }
 
-// The program's first child process, seen from outside: looked for among
-// the program's children until found, its end told by a pidfd.
-struct FirstChild {
-    int pidfd = -1;
-    bool ended = false;
-    Clock::time_point end;
-
-    void LookFor(pid_t parent)
-    {
-        if (pidfd >= 0)
-            return;
-        const std::string list =
-            "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-        std::ifstream children(list);
-        long child = 0;
-        if (children >> child)
-            pidfd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(child), 0));
-    }
-    void Ended(const pollfd& ready)
-    {
-        if (pidfd >= 0 && !ended && (ready.revents & (POLLIN | POLLHUP | POLLERR))) {
-            ended = true;
-            end = Clock::now();
-        }
-    }
-    // Where it is not yet known, short waits: it is looked for in between.
-    int Wait(int milliseconds) const { return pidfd < 0 ? std::min(milliseconds, 2) : milliseconds; }
-};
-
 // Waits until the process exits or the time is up, taking note of the
 // child's end meanwhile; true when the process exited.
 bool WaitForExit(int pidfd, FirstChild& child, int milliseconds)
@@ -162,39 +132,6 @@ bool WaitForExit(int pidfd, FirstChild& child, int milliseconds)
         if (ready[0].revents & POLLIN)
             return true;
     }
-}
-
-long FieldKb(const std::string& path, const char* field)
-{
-    std::ifstream file(path);
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    long total = -1;
-    while (std::getline(file, line)) {
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            total = (total < 0 ? 0 : total) + std::strtol(line.c_str() + length + 1, nullptr, 10);
-    }
-    return total;
-}
-
-// Nanoseconds on the CPU, summed over the process's threads.
-double CpuMilliseconds(pid_t pid)
-{
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* const folder = opendir(tasks.c_str());
-    if (!folder)
-        return -1;
-    unsigned long long total = 0;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream file(tasks + "/" + entry->d_name + "/schedstat");
-        unsigned long long ran = 0;
-        if (file >> ran)
-            total += ran;
-    }
-    closedir(folder);
-    return static_cast<double>(total) / 1e6;
 }
 
 } // namespace

@@ -1,16 +1,13 @@
 #include "caps/linux/ProbeProcess.h"
 
+#include "caps/linux/ChildProcess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <string>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace caps {
@@ -20,90 +17,11 @@ using Clock = std::chrono::steady_clock;
 
 // A report is a few dozen bytes; a child that sends more is not sending one.
 constexpr std::size_t MaxReportBytes = 64 * 1024;
-// SIGKILL takes effect at once unless the child is stuck in the kernel;
-// then it is left behind rather than holding up the program.
-constexpr std::chrono::milliseconds KillGrace{250};
-constexpr std::chrono::milliseconds ReapInterval{1};
 
 int MillisecondsUntil(Clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
-}
-
-void KillAndReap(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    const auto giveUp = Clock::now() + KillGrace;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR) || Clock::now() >= giveUp)
-            return;
-        std::this_thread::sleep_for(ReapInterval);
-    }
-}
-
-// Reaps the child if it has ended, without waiting: nothing while it
-// runs, else whether it ended by itself with status 0.
-std::optional<bool> ReapIfEnded(pid_t pid)
-{
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno == EINTR)
-            continue;
-        // With SIGCHLD ignored the system reaps it and its status is lost;
-        // the report alone must then do.
-        if (done < 0)
-            return errno == ECHILD;
-        return std::nullopt;
-    }
-}
-
-// Reaps the child, killing it if it still runs at `deadline`. True when it
-// ended by itself with status 0.
-bool ReapChild(pid_t pid, Clock::time_point deadline)
-{
-    for (;;) {
-        if (const auto ended = ReapIfEnded(pid))
-            return *ended;
-        if (Clock::now() >= deadline) {
-            KillAndReap(pid);
-            return false;
-        }
-        std::this_thread::sleep_for(ReapInterval);
-    }
-}
-
-// In a child held back: waits until the parent lets it go on (SIGCONT,
-// blocked since before the fork so that none is missed) or HoldLimit has
-// passed, then takes the signal mask the parent had.
-void AwaitRelease(const sigset_t& parentMask)
-{
-    sigset_t release;
-    sigemptyset(&release);
-    sigaddset(&release, SIGCONT);
-    const auto limit = std::chrono::steady_clock::now() + HoldLimit;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::nanoseconds>(limit - Clock::now());
-        if (left.count() <= 0)
-            break;
-        timespec wait{};
-        wait.tv_sec = static_cast<time_t>(left.count() / 1000000000);
-        wait.tv_nsec = static_cast<long>(left.count() % 1000000000);
-        if (::sigtimedwait(&release, nullptr, &wait) >= 0 || errno != EINTR)
-            break;
-    }
-    ::sigprocmask(SIG_SETMASK, &parentMask, nullptr);
-}
-
-// A descriptor that becomes readable when the process ends; -1 where the
-// system has none.
-int OpenPidfd(pid_t pid)
-{
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 } // namespace
 
@@ -175,17 +93,11 @@ void ProbeProcess::Start()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return;
-    // A child held back waits for SIGCONT, blocked from before the fork on
-    // so that none can come too early.
     const bool held = m_start == ProbeStart::WhenReleased;
-    sigset_t release;
-    sigemptyset(&release);
-    sigaddset(&release, SIGCONT);
-    sigset_t parentMask;
-    ::pthread_sigmask(SIG_BLOCK, held ? &release : nullptr, &parentMask);
+    const sigset_t mask = held ? BlockReleaseSignal() : sigset_t{};
     const pid_t pid = ::fork();
-    if (pid != 0)
-        ::pthread_sigmask(SIG_SETMASK, &parentMask, nullptr);
+    if (held && pid != 0)
+        RestoreSignalMask(mask);
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -196,7 +108,7 @@ void ProbeProcess::Start()
         // stdio buffers; _exit leaves them all alone.
         ::close(fds[0]);
         if (held)
-            AwaitRelease(parentMask);
+            AwaitRelease(mask, HoldLimit);
         int status = 0;
         try {
             if (m_work)
@@ -226,7 +138,7 @@ bool ProbeProcess::Release()
     if (m_released || m_pid <= 0 || m_collected)
         return false;
     m_released = true;
-    ::kill(m_pid, SIGCONT);
+    ReleaseChild(m_pid);
     return true;
 }
 

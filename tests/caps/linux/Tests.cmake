@@ -10,6 +10,7 @@ add_executable(caps_linux_tests
     ${linux_tests}/EglStringsTest.cpp
     ${linux_tests}/GpuReportTest.cpp
     ${linux_tests}/ProbeProcessTest.cpp
+    ${linux_tests}/ProbeWithoutWaitingTest.cpp
     ${linux_tests}/RandrTest.cpp
 )
 target_link_libraries(caps_linux_tests PRIVATE test_support GTest::gtest_main)
