@@ -60,21 +60,21 @@ public:
     std::optional<ProbeChild> Running() const;
 
     // The child's report, starting and releasing the child first if need
-    // be. Waits at
-    // most `bound` from this call, plus a short grace for a killed child
-    // to be reaped. Unless the child sends a complete report and exits with
-    // status 0 in time, the report says every driver type failed. Later
-    // calls return the same report at once.
+    // be. Waits at most `bound` from this call, plus a short grace for a
+    // killed child to be reaped. Unless the child sends a complete report
+    // and exits with status 0 in time, the report says every driver type
+    // failed. Later calls return the same report at once.
     const GpuReport& Collect(std::chrono::milliseconds bound);
     // The same, waiting until `deadline` at most.
     const GpuReport& CollectBy(std::chrono::steady_clock::time_point deadline);
 
     // Collecting without waiting, for a caller whose event loop must go
-    // on (it does not release the child): takes in what the child has sent so far, and once the child has
-    // closed its end and exited, settles the report as Collect does; past
-    // `deadline` it settles at once as Collect does when its bound has run
-    // out. True once settled: Collect then answers at once. Until then
-    // WaitDescriptor says what to wait on before calling it again.
+    // on; it does not release the child. Takes in what the child has sent
+    // so far, and once the child has closed its end and exited, settles
+    // the report as Collect does; past `deadline` it settles at once as
+    // Collect does when its bound has run out. True once settled: Collect
+    // then answers at once. Until then WaitDescriptor says what to wait on
+    // before calling it again.
     bool TryCollect(std::chrono::steady_clock::time_point deadline);
 
     // While TryCollect has not settled: a descriptor that becomes readable
