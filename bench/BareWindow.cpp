@@ -1,6 +1,7 @@
 // The yardstick for the configurator's start-up: an empty frame of the
-// same size, placed and shown the same way, with nothing else to do. What
-// the configurator takes beyond this is its own work, not the toolkit's.
+// same size and title, placed and shown the same way, with nothing else to
+// do. What the configurator takes beyond this is its own work, not the
+// toolkit's.
 #include "app/Placement.h"
 
 #include <wx/app.h>
@@ -17,7 +18,7 @@ public:
     {
         if (!wxApp::OnInit())
             return false;
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Bare Window");
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Skarvane Configurator");
         ShowCentredFixed(*frame, wxSize(Width, Height));
         return true;
     }

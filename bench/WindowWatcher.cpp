@@ -14,21 +14,28 @@
 //              smaps_rollup)
 //   maxrss_kb  wait4's ru_maxrss: the larger of the process's own peak and
 //              that of any child it reaped itself
-//   close_ms   from WM_DELETE_WINDOW to the process being reaped
+//   child_ms   from just before the spawn to the end of the process's first
+//              child (the configurator's GPU probe, whose answer fills the
+//              anti-aliasing list right away); -1 when it started none
+//              before its window was mapped
+//   close_ms   from WM_DELETE_WINDOW (with --terminate: SIGTERM, for a
+//              window that does not end its program when closed) to the
+//              process being reaped
 //
-// usage: window_watcher [--settle MS] [--timeout S] TITLE PROGRAM [ARGUMENT...]
+// usage: window_watcher [--settle MS] [--timeout S] [--terminate] TITLE PROGRAM
+//                       [ARGUMENT...]
+#include "bench/ProcessFigures.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -105,8 +112,9 @@ Window FindTitled(Display* display, Window window, const std::string& wanted, At
     return found;
 }
 
-// Waits until the process exits or the time is up; true when it exited.
-bool WaitForExit(int pidfd, int milliseconds)
+// Waits until the process exits or the time is up, taking note of the
+// child's end meanwhile; true when the process exited.
+bool WaitForExit(int pidfd, FirstChild& child, int milliseconds)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
@@ -114,46 +122,16 @@ bool WaitForExit(int pidfd, int milliseconds)
             deadline - Clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd ready{pidfd, POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
-        if (polled > 0)
-            return true;
+        pollfd ready[2] = {{pidfd, POLLIN, 0}, {child.pidfd, POLLIN, 0}};
+        const bool watchChild = child.pidfd >= 0 && !child.ended;
+        const int polled = poll(ready, watchChild ? 2 : 1, static_cast<int>(left.count()));
         if (polled < 0 && errno != EINTR)
             Fail("poll failed");
+        if (watchChild)
+            child.Ended(ready[1]);
+        if (ready[0].revents & POLLIN)
+            return true;
     }
-}
-
-long FieldKb(const std::string& path, const char* field)
-{
-    std::ifstream file(path);
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    long total = -1;
-    while (std::getline(file, line)) {
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            total = (total < 0 ? 0 : total) + std::strtol(line.c_str() + length + 1, nullptr, 10);
-    }
-    return total;
-}
-
-// Nanoseconds on the CPU, summed over the process's threads.
-double CpuMilliseconds(pid_t pid)
-{
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* const folder = opendir(tasks.c_str());
-    if (!folder)
-        return -1;
-    unsigned long long total = 0;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream file(tasks + "/" + entry->d_name + "/schedstat");
-        unsigned long long ran = 0;
-        if (file >> ran)
-            total += ran;
-    }
-    closedir(folder);
-    return static_cast<double>(total) / 1e6;
 }
 
 } // namespace
@@ -162,19 +140,28 @@ int main(int argc, char** argv)
 {
     int settleMs = 500;
     int timeoutS = 20;
+    bool terminate = false;
     int arg = 1;
-    for (; arg + 1 < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; arg += 2) {
+    while (arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-') {
+        if (std::strcmp(argv[arg], "--terminate") == 0) {
+            terminate = true;
+            ++arg;
+            continue;
+        }
+        if (arg + 1 >= argc)
+            Fail(std::string("no value for ") + argv[arg]);
         if (std::strcmp(argv[arg], "--settle") == 0)
             settleMs = std::atoi(argv[arg + 1]);
         else if (std::strcmp(argv[arg], "--timeout") == 0)
             timeoutS = std::atoi(argv[arg + 1]);
         else
             Fail(std::string("unknown option ") + argv[arg]);
+        arg += 2;
     }
     if (argc - arg < 2) {
         std::fprintf(stderr,
-                     "usage: window_watcher [--settle MS] [--timeout S] TITLE PROGRAM "
-                     "[ARGUMENT...]\n");
+                     "usage: window_watcher [--settle MS] [--timeout S] [--terminate] TITLE "
+                     "PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     const std::string wanted = argv[arg];
@@ -204,6 +191,7 @@ int main(int argc, char** argv)
         Fail("pidfd_open failed");
 
     const auto deadline = started + std::chrono::seconds(timeoutS);
+    FirstChild child;
     Window found = None;
     Clock::time_point mapped;
     double cpuMs = -1;
@@ -231,9 +219,13 @@ int main(int argc, char** argv)
             waitpid(pid, nullptr, 0);
             Fail("no window titled \"" + wanted + "\" was mapped in time");
         }
-        pollfd ready[2] = {{xfd, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        if (poll(ready, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+        child.LookFor(pid);
+        pollfd ready[3] = {{xfd, POLLIN, 0}, {pidfd, POLLIN, 0}, {child.pidfd, POLLIN, 0}};
+        const int watched = child.pidfd >= 0 && !child.ended ? 3 : 2;
+        if (poll(ready, watched, child.Wait(static_cast<int>(left.count()))) < 0 && errno != EINTR)
             Fail("poll failed");
+        if (watched == 3)
+            child.Ended(ready[2]);
         if (ready[1].revents & POLLIN) {
             int status = 0;
             waitpid(pid, &status, 0);
@@ -244,13 +236,16 @@ int main(int argc, char** argv)
 
     // A tester looks at the window for a while; the memory that counts is
     // the one held once it has drawn itself.
-    if (WaitForExit(pidfd, settleMs))
+    if (WaitForExit(pidfd, child, settleMs))
         Fail("the program exited while its window was open");
     const std::string proc = "/proc/" + std::to_string(pid);
     const long hwm = FieldKb(proc + "/status", "VmHWM");
     const long rss = FieldKb(proc + "/status", "VmRSS");
     const long privateClean = FieldKb(proc + "/smaps_rollup", "Private_Clean");
     const long privateDirty = FieldKb(proc + "/smaps_rollup", "Private_Dirty");
+
+    if (child.pidfd >= 0 && !child.ended && WaitForExit(pidfd, child, timeoutS * 1000))
+        Fail("the program exited while its window was open");
 
     XEvent close{};
     close.xclient.type = ClientMessage;
@@ -260,10 +255,14 @@ int main(int argc, char** argv)
     close.xclient.data.l[0] = static_cast<long>(wmDelete);
     close.xclient.data.l[1] = CurrentTime;
     const auto closing = Clock::now();
-    XSendEvent(display, found, False, NoEventMask, &close);
-    XFlush(display);
+    if (terminate) {
+        kill(pid, SIGTERM);
+    } else {
+        XSendEvent(display, found, False, NoEventMask, &close);
+        XFlush(display);
+    }
     bool killed = false;
-    if (!WaitForExit(pidfd, timeoutS * 1000)) {
+    if (!WaitForExit(pidfd, child, timeoutS * 1000)) {
         kill(pid, SIGKILL);
         killed = true;
     }
@@ -276,10 +275,11 @@ int main(int argc, char** argv)
                              : WIFEXITED(status) ? std::to_string(WEXITSTATUS(status))
                                                  : "signal";
 
-    std::printf("map_ms=%.2f cpu_ms=%.2f hwm_kb=%ld rss_kb=%ld uss_kb=%ld maxrss_kb=%ld close_ms=%.2f "
-                "exit=%s\n",
+    std::printf("map_ms=%.2f cpu_ms=%.2f hwm_kb=%ld rss_kb=%ld uss_kb=%ld maxrss_kb=%ld "
+                "child_ms=%.2f close_ms=%.2f exit=%s\n",
                 MillisecondsBetween(started, mapped), cpuMs, hwm, rss,
                 privateClean < 0 ? -1 : privateClean + privateDirty, usage.ru_maxrss,
+                child.ended ? MillisecondsBetween(started, child.end) : -1.0,
                 MillisecondsBetween(closing, exited), exit.c_str());
     return killed ? 1 : 0;
 }

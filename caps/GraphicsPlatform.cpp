@@ -11,6 +11,9 @@ GraphicsPlatform& ActiveGraphicsPlatform()
     return swappedPlatform ? *swappedPlatform : SystemGraphicsPlatform();
 }
 
+bool GraphicsPlatform::DevicesPending(DeviceWait&) { return false; }
+void GraphicsPlatform::WindowShown() {}
+
 void UseGraphicsPlatform(GraphicsPlatform* platform) { swappedPlatform = platform; }
 
 } // namespace caps

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,6 +29,14 @@ public:
     virtual std::uint32_t DepthStencilQualityLevels(std::uint32_t sampleCount) = 0;
 };
 
+// What to wait on for an answer about devices that is still on its way.
+struct DeviceWait {
+    // Becomes readable when the answer may have come (a file descriptor).
+    int descriptor = -1;
+    // By then the answer is there, or known never to come.
+    std::chrono::steady_clock::time_point deadline;
+};
+
 class GraphicsPlatform {
 public:
     virtual ~GraphicsPlatform() = default;
@@ -37,6 +46,14 @@ public:
     virtual bool ListDisplayModes(std::vector<DisplayMode>& modes) = 0;
     // A device of this driver type, or null when it cannot be made.
     virtual std::unique_ptr<GraphicsDevice> CreateDevice(DriverType type) = 0;
+    // Whether CreateDevice would now have to wait: where devices are asked
+    // in a helper process (Linux), its answer may still be on its way
+    // while the window is built. If so, `wait` says what to wait on before
+    // asking again. Most platforms answer at once.
+    virtual bool DevicesPending(DeviceWait& wait);
+    // The window is on screen. A platform that holds back asking the
+    // drivers until then, so that the window comes first, asks them now.
+    virtual void WindowShown();
 };
 
 // The platform of the machine the program runs on.

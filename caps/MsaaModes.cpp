@@ -26,6 +26,18 @@ std::unique_ptr<caps::GraphicsDevice> CreateFirstDevice(caps::GraphicsPlatform& 
 }
 } // namespace
 
+bool ProbeMultisampleModesIfAnswered()
+{
+    caps::DeviceWait wait;
+    if (caps::ActiveGraphicsPlatform().DevicesPending(wait)) {
+        MsaaModeNames.clear();
+        MsaaModeSettings.clear();
+        return false;
+    }
+    ProbeMultisampleModes();
+    return true;
+}
+
 void ProbeMultisampleModes()
 {
     MsaaModeNames.clear();

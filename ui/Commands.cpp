@@ -100,6 +100,7 @@ EngineSettings MyFrame::SettingsFromControls() const
 // choices made, so nothing is lost and Save can be tried again.
 void MyFrame::OnSave(wxCommandEvent&)
 {
+    AwaitMsaaModes();
     SettingsFallbacks fallbacks;
     // With no display mode to offer, the display's current size is the
     // one mode known to work.
@@ -114,6 +115,8 @@ void MyFrame::OnSave(wxCommandEvent&)
 // Back to the values the window was built with; the file is untouched.
 void MyFrame::OnReset(wxCommandEvent&)
 {
+    // Modes still on their way come with their first entry selected.
+    m_storedMsaaApplies = false;
     SelectIndex(*m_screenModeChoice, DefaultScreenModeIndex());
     SelectIndex(*m_msaaChoice, 0);
     m_fullScreenCheck->SetValue(false);

@@ -105,9 +105,10 @@ void MyFrame::CreateControls()
 
     auto* screenModeRow = new wxBoxSizer(wxHORIZONTAL);
 
-    // Both catalogues are filled here, before either choice exists.
+    // Both catalogues are filled here, before either choice exists; the
+    // anti-aliasing modes only if the platform need not be waited for.
     EnumerateScreenModes();
-    ProbeMultisampleModes();
+    m_msaaPending = !ProbeMultisampleModesIfAnswered();
 
     m_screenModeChoice = new wxChoice(m_panel, wxID_ANY);
     FillScreenModeChoice();

@@ -78,8 +78,21 @@ void MyFrame::ApplySettingsToControls()
     m_fullScreenCheck->SetValue(Required<bool>(m_settings, keys::FullScreen));
     m_vsyncCheck->SetValue(Required<bool>(m_settings, keys::VSync));
 
-    // The stored quality level, not the count alone, tells a count's plain
-    // entry from its " (Quality)" variant.
+    // Anti-aliasing modes still on their way are selected by this same
+    // step once they come.
+    m_storedMsaaApplies = true;
+    SelectStoredMsaa();
+
+    m_viewDistanceSlider->SetValue(Required<int>(m_settings, keys::FarClip));
+    m_mouseXSlider->SetValue(Required<int>(m_settings, keys::MouseSensitivityX));
+    m_mouseYSlider->SetValue(Required<int>(m_settings, keys::MouseSensitivityY));
+    m_anisoSlider->SetValue(Required<int>(m_settings, keys::AnisoFiltration));
+}
+
+// The stored quality level, not the count alone, tells a count's plain
+// entry from its " (Quality)" variant.
+void MyFrame::SelectStoredMsaa()
+{
     const int sampleCount = Required<int>(m_settings, keys::SampleCount);
     std::string msaaName;
     bool matched = true;
@@ -97,9 +110,19 @@ void MyFrame::ApplySettingsToControls()
     }
     if (matched)
         SelectIfListed(*m_msaaChoice, msaaName);
+}
 
-    m_viewDistanceSlider->SetValue(Required<int>(m_settings, keys::FarClip));
-    m_mouseXSlider->SetValue(Required<int>(m_settings, keys::MouseSensitivityX));
-    m_mouseYSlider->SetValue(Required<int>(m_settings, keys::MouseSensitivityY));
-    m_anisoSlider->SetValue(Required<int>(m_settings, keys::AnisoFiltration));
+// For modes that came after loading: the step again, against the list as
+// it came. What loading went on to do after it stays as it was; the
+// platforms that answer late list one quality level per sample count, for
+// which the step takes the same course whatever the list holds.
+void MyFrame::SelectStoredMsaaIfLoaded()
+{
+    if (!m_storedMsaaApplies)
+        return;
+    try {
+        SelectStoredMsaa();
+    } catch (const pt::ptree_bad_data&) {
+    } catch (const pt::ptree_bad_path&) {
+    }
 }

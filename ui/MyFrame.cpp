@@ -2,12 +2,14 @@
 
 #include "res/Artwork.h"
 #include "ui/CompactStyle.h"
+#include "ui/DeviceAnswer.h"
 
 #include <wx/image.h>
 
 // The window is built in stages: the frame and its icon, the controls
 // (which fill the two catalogues on the way), the stored settings, and
 // last the event handlers, so that none of them runs while it is built.
+// Anti-aliasing modes still on their way come later, from the event loop.
 MyFrame::MyFrame(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE, wxFrameNameStr)
@@ -20,6 +22,7 @@ MyFrame::MyFrame(const wxString& title)
     LoadSettingsIntoControls();
     ConnectHandlers();
     ConnectShortcuts();
+    WaitForMsaaModes();
 }
 
 // The controls and sizers belong to the toolkit's window tree, which

@@ -4,9 +4,11 @@
 
 #include <wx/frame.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class DeviceAnswerWatch;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -43,9 +45,14 @@ private:
     void NameControlsForScreenReaders();
     void FillScreenModeChoice();
     void FillMsaaChoice();
+    void WaitForMsaaModes();
+    void OnMsaaModesAnswered();
+    void AwaitMsaaModes();
     void LoadSettingsIntoControls();
     void TellOfKeptCopies(const std::vector<std::string>& copies);
     void ApplySettingsToControls();
+    void SelectStoredMsaa();
+    void SelectStoredMsaaIfLoaded();
     struct Connection {
         wxEvtHandler* control;
         wxEventType type;
@@ -83,6 +90,13 @@ private:
     wxStaticText* m_anisoLabel = nullptr;
     wxStaticText* m_mouseXLabel = nullptr;
     wxStaticText* m_mouseYLabel = nullptr;
+
+    // The anti-aliasing modes, while the platform's answer is on its way
+    // (see MsaaModesLater.cpp): whether loading the settings came as far
+    // as their step, so that the stored choice is selected once they come.
+    bool m_msaaPending = false;
+    bool m_storedMsaaApplies = false;
+    std::unique_ptr<DeviceAnswerWatch> m_msaaWatch;
 
     // A click on a check box's text: the box and its state when pressed.
     wxCheckBox* m_pressedCheck = nullptr;

@@ -23,7 +23,7 @@ void ExecWithProbe(const std::string& program, char* const argv[], caps::ProbeWo
 {
     int error = 0;
     {
-        caps::ProbeProcess probe(std::move(work));
+        caps::ProbeProcess probe(std::move(work), caps::ProbeStart::WhenReleased);
         probe.Start();
         const auto child = probe.Running();
         const bool handedOver = child && caps::ExportProbeChild(*child);

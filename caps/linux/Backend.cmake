@@ -6,6 +6,7 @@
 # no toolkit and no X, so the program's launcher can start the child before
 # anything else is loaded.
 add_library(gpu_probe STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EglProbe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GpuProbe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GpuReport.cpp

@@ -7,10 +7,11 @@
 namespace caps {
 
 // Constructed on first use: the first call may come from another static
-// initializer.
+// initializer. Held back, so that it loads no driver before the window is
+// on screen.
 ProbeProcess& SystemGpuProbe()
 {
-    static ProbeProcess probe(RunEglProbe);
+    static ProbeProcess probe(RunEglProbe, ProbeStart::WhenReleased);
     return probe;
 }
 

@@ -54,10 +54,31 @@ bool LinuxPlatform::ListDisplayModes(std::vector<DisplayMode>& modes)
 
 std::unique_ptr<GraphicsDevice> LinuxPlatform::CreateDevice(DriverType type)
 {
-    const DriverReport& driver = m_probe.Collect(m_bound)[type];
+    const DriverReport& driver = m_probe.CollectBy(Deadline())[type];
     if (!driver.deviceMade)
         return nullptr;
     return std::make_unique<ProbedDevice>(driver.sampleCounts);
+}
+
+bool LinuxPlatform::DevicesPending(DeviceWait& wait)
+{
+    if (m_probe.TryCollect(Deadline()))
+        return false;
+    wait = {m_probe.WaitDescriptor(), Deadline()};
+    return true;
+}
+
+void LinuxPlatform::WindowShown()
+{
+    if (m_probe.Release())
+        m_deadline = std::chrono::steady_clock::now() + m_bound;
+}
+
+std::chrono::steady_clock::time_point LinuxPlatform::Deadline()
+{
+    if (!m_deadline)
+        m_deadline = std::chrono::steady_clock::now() + m_bound;
+    return *m_deadline;
 }
 
 GraphicsPlatform& SystemGraphicsPlatform()

@@ -1,14 +1,13 @@
 #include "caps/linux/ProbeProcess.h"
 
+#include "caps/linux/ChildProcess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace caps {
@@ -18,81 +17,42 @@ using Clock = std::chrono::steady_clock;
 
 // A report is a few dozen bytes; a child that sends more is not sending one.
 constexpr std::size_t MaxReportBytes = 64 * 1024;
-// SIGKILL takes effect at once unless the child is stuck in the kernel;
-// then it is left behind rather than holding up the program.
-constexpr std::chrono::milliseconds KillGrace{250};
-constexpr std::chrono::milliseconds ReapInterval{1};
 
 int MillisecondsUntil(Clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
 }
+} // namespace
 
-// True when the writer closed its end; false on timeout, error or an
-// oversized message.
-bool ReadUntilClosed(int fd, Clock::time_point deadline, std::string& text)
+// Reads until the writer closes its end (Closed), or until `deadline`
+// finds nothing more to read (Open): a deadline already past takes only
+// what is there now. Failed on an error or an oversized message.
+ProbeProcess::Pipe ProbeProcess::ReadPipe(int fd, Clock::time_point deadline, std::string& text)
 {
     char buffer[4096];
     for (;;) {
-        const int wait = MillisecondsUntil(deadline);
-        if (wait == 0)
-            return false;
         pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, wait);
+        const int polled = ::poll(&ready, 1, MillisecondsUntil(deadline));
         if (polled < 0 && errno != EINTR)
-            return false;
-        if (polled <= 0)
+            return Pipe::Failed;
+        if (polled == 0)
+            return Pipe::Open;
+        if (polled < 0)
             continue;
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
-            return false;
+            return Pipe::Failed;
         }
         if (got == 0)
-            return true;
+            return Pipe::Closed;
         if (text.size() + static_cast<std::size_t>(got) > MaxReportBytes)
-            return false;
+            return Pipe::Failed;
         text.append(buffer, static_cast<std::size_t>(got));
     }
 }
-
-void KillAndReap(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    const auto giveUp = Clock::now() + KillGrace;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR) || Clock::now() >= giveUp)
-            return;
-        std::this_thread::sleep_for(ReapInterval);
-    }
-}
-
-// Reaps the child, killing it if it still runs at `deadline`. True when it
-// ended by itself with status 0.
-bool ReapChild(pid_t pid, Clock::time_point deadline)
-{
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno == EINTR)
-            continue;
-        // With SIGCHLD ignored the system reaps it and its status is lost;
-        // the report alone must then do.
-        if (done < 0)
-            return errno == ECHILD;
-        if (Clock::now() >= deadline) {
-            KillAndReap(pid);
-            return false;
-        }
-        std::this_thread::sleep_for(ReapInterval);
-    }
-}
-} // namespace
 
 bool WriteAll(int fd, std::string_view text)
 {
@@ -108,12 +68,17 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
-ProbeProcess::ProbeProcess(ProbeWork work) : m_work(std::move(work)) {}
+ProbeProcess::ProbeProcess(ProbeWork work, ProbeStart start)
+    : m_work(std::move(work)), m_start(start)
+{
+}
 
 ProbeProcess::~ProbeProcess()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
     if (m_pid > 0 && !m_collected)
         KillAndReap(m_pid);
 }
@@ -128,7 +93,11 @@ void ProbeProcess::Start()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return;
+    const bool held = m_start == ProbeStart::WhenReleased;
+    const sigset_t mask = held ? BlockReleaseSignal() : sigset_t{};
     const pid_t pid = ::fork();
+    if (held && pid != 0)
+        RestoreSignalMask(mask);
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -138,6 +107,8 @@ void ProbeProcess::Start()
         // The child shares the parent's atexit handlers, static objects and
         // stdio buffers; _exit leaves them all alone.
         ::close(fds[0]);
+        if (held)
+            AwaitRelease(mask, HoldLimit);
         int status = 0;
         try {
             if (m_work)
@@ -162,6 +133,15 @@ bool ProbeProcess::Adopt(ProbeChild child)
     return true;
 }
 
+bool ProbeProcess::Release()
+{
+    if (m_released || m_pid <= 0 || m_collected)
+        return false;
+    m_released = true;
+    ReleaseChild(m_pid);
+    return true;
+}
+
 std::optional<ProbeChild> ProbeProcess::Running() const
 {
     if (m_pid <= 0 || m_collected)
@@ -171,26 +151,91 @@ std::optional<ProbeChild> ProbeProcess::Running() const
 
 const GpuReport& ProbeProcess::Collect(std::chrono::milliseconds bound)
 {
+    return CollectBy(Clock::now() + bound);
+}
+
+const GpuReport& ProbeProcess::CollectBy(Clock::time_point deadline)
+{
     if (m_collected)
         return m_report;
     Start();
-    m_collected = true;
-    if (m_pid <= 0)
+    Release();
+    if (m_pid <= 0) {
+        m_collected = true;
         return m_report;
-
-    const auto deadline = Clock::now() + bound;
-    std::string text;
-    const bool closed = ReadUntilClosed(m_fd, deadline, text);
-    ::close(m_fd);
-    m_fd = -1;
+    }
+    if (m_pipe == Pipe::Open) {
+        // Still open at the deadline counts as failed.
+        const Pipe read = ReadPipe(m_fd, deadline, m_text);
+        FinishPipe(read == Pipe::Closed ? Pipe::Closed : Pipe::Failed);
+    }
     // A child that closed the pipe is on its way out; one that did not is
     // killed now.
-    const bool exitedCleanly = ReapChild(m_pid, closed ? deadline : Clock::now());
-    if (closed && exitedCleanly) {
-        if (auto report = ParseGpuReport(text))
+    Settle(ReapChild(m_pid, m_pipe == Pipe::Closed ? deadline : Clock::now()));
+    return m_report;
+}
+
+bool ProbeProcess::TryCollect(Clock::time_point deadline)
+{
+    if (m_collected)
+        return true;
+    Start();
+    if (m_pid <= 0 || Clock::now() >= deadline) {
+        CollectBy(deadline);
+        return true;
+    }
+    if (m_pipe == Pipe::Open) {
+        const Pipe read = ReadPipe(m_fd, Clock::now(), m_text);
+        if (read == Pipe::Open)
+            return false;
+        FinishPipe(read);
+        if (m_pipe == Pipe::Failed) {
+            CollectBy(deadline);
+            return true;
+        }
+    }
+    if (const auto ended = ReapIfEnded(m_pid)) {
+        Settle(*ended);
+        return true;
+    }
+    // Closed its end but still running: wait to be told when it ends, or,
+    // where the system cannot tell, for the end as Collect does.
+    if (m_pidfd < 0)
+        m_pidfd = OpenPidfd(m_pid);
+    if (m_pidfd < 0) {
+        CollectBy(deadline);
+        return true;
+    }
+    return false;
+}
+
+int ProbeProcess::WaitDescriptor() const
+{
+    if (m_collected)
+        return -1;
+    return m_pipe == Pipe::Open ? m_fd : m_pidfd;
+}
+
+void ProbeProcess::FinishPipe(Pipe state)
+{
+    m_pipe = state;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void ProbeProcess::Settle(bool exitedCleanly)
+{
+    m_collected = true;
+    if (m_pidfd >= 0) {
+        ::close(m_pidfd);
+        m_pidfd = -1;
+    }
+    if (m_pipe == Pipe::Closed && exitedCleanly) {
+        if (auto report = ParseGpuReport(m_text))
             m_report = std::move(*report);
     }
-    return m_report;
+    m_text.clear();
+    m_text.shrink_to_fit();
 }
 
 } // namespace caps

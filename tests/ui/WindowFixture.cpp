@@ -102,9 +102,7 @@ WindowTest::WindowTest()
 
 WindowTest::~WindowTest()
 {
-    if (m_alive && !wxTheApp->IsScheduledForDestruction(m_frame))
-        m_frame->Destroy();
-    wxTheApp->ProcessIdle();
+    DestroyWindow();
     fs::current_path(m_previousFolder);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -173,6 +171,14 @@ void WindowTest::DestroyClosed()
         wxTheApp->ProcessIdle();
         m_frame = nullptr;
     }
+}
+
+void WindowTest::DestroyWindow()
+{
+    if (m_alive && !wxTheApp->IsScheduledForDestruction(m_frame))
+        m_frame->Destroy();
+    wxTheApp->ProcessIdle();
+    m_frame = nullptr;
 }
 
 bool WindowTest::Click(wxButton& button)

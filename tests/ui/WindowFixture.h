@@ -50,6 +50,8 @@ protected:
     bool Closed() const;
     // Lets the toolkit destroy a closed window now rather than at the end.
     void DestroyClosed();
+    // Destroys the window now, whether closed or not.
+    void DestroyWindow();
 
     // Each sends the control's event as the toolkit does and tells whether
     // a handler let it go on (called Skip on it).

@@ -1,81 +1,23 @@
+// Collecting a probe child's report, waiting for it.
 #include "caps/MsaaModes.h"
 #include "caps/linux/LinuxPlatform.h"
 #include "caps/linux/ProbeProcess.h"
 #include "res/Texts.h"
+#include "tests/caps/linux/ProbeChildren.h"
 #include "tests/support/ScriptedPlatform.h"
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using caps::DriverType;
 using caps::FormatGpuReport;
 using caps::GpuReport;
 using caps::LinuxPlatform;
 using caps::ProbeProcess;
-using caps::ProbeWork;
 using caps::WriteAll;
 using testing_support::PlatformScope;
-using namespace std::chrono_literals;
+using namespace probe_children;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Short, so the children that never finish cost little. Every case under
-// it expects the empty answer, which a slow machine cannot change.
-constexpr std::chrono::milliseconds Bound = 300ms;
-// Only a guard against hanging: the bound and the kill grace leave room for
-// a machine under load, and stay far below how long a hanging child waits.
-constexpr std::chrono::milliseconds HangGuard = Bound + 20s;
-// For children that do answer: collection ends as soon as they have, so
-// this only needs to be longer than any busy machine takes to fork one.
-constexpr std::chrono::milliseconds Patient = 60s;
-
-GpuReport SoftwareOnly()
-{
-    GpuReport report;
-    report[DriverType::Software] = {true, {4, 2}};
-    return report;
-}
-
-const std::string ReportText = FormatGpuReport(SoftwareOnly());
-
-// Far past any bound; finite, so a child the probe failed to kill does not
-// outlive the test run for long.
-[[noreturn]] void Hang()
-{
-    std::this_thread::sleep_for(120s);
-    ::_exit(9);
-}
-
-// A crash in the child must not leave a core file behind in the test's folder.
-[[noreturn]] void Crash()
-{
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-    std::abort();
-}
-
-void ExpectReaped(pid_t pid)
-{
-    ASSERT_GT(pid, 0);
-    errno = 0;
-    const pid_t waited = ::waitpid(pid, nullptr, WNOHANG);
-    EXPECT_EQ(waited, -1) << "child " << pid << " not reaped";
-    EXPECT_EQ(errno, ECHILD);
-    if (waited == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-}
 
 TEST(ProbeProcess, CollectsTheChildsReportAndReapsIt)
 {
@@ -110,47 +52,7 @@ TEST(ProbeProcess, DevicesAnswerFromTheReport)
 
 TEST(ProbeProcess, AnyFailingChildMeansEveryDriverTypeFailed)
 {
-    struct Case {
-        const char* what;
-        ProbeWork work;
-    };
-    const Case cases[] = {
-        {"crashes", [](int) { Crash(); }},
-        {"crashes after a complete report",
-         [](int fd) {
-             WriteAll(fd, ReportText);
-             Crash();
-         }},
-        {"hangs", [](int) { Hang(); }},
-        {"hangs after a complete report, pipe open",
-         [](int fd) {
-             WriteAll(fd, ReportText);
-             Hang();
-         }},
-        {"hangs after closing the pipe",
-         [](int fd) {
-             WriteAll(fd, ReportText);
-             ::close(fd);
-             Hang();
-         }},
-        {"writes garbage", [](int fd) { WriteAll(fd, "hello\n"); }},
-        {"stops before the end marker",
-         [](int fd) { WriteAll(fd, ReportText.substr(0, ReportText.size() - 4)); }},
-        {"floods the pipe",
-         [](int fd) {
-             const std::string chunk(4096, '7');
-             while (WriteAll(fd, chunk)) {
-             }
-         }},
-        {"writes nothing", [](int) {}},
-        {"throws", [](int) { throw std::runtime_error("driver trouble"); }},
-        {"exits with status 3 after a complete report",
-         [](int fd) {
-             WriteAll(fd, ReportText);
-             ::_exit(3);
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const FailingChild& c : FailingChildren()) {
         SCOPED_TRACE(c.what);
         ProbeProcess probe(c.work);
         LinuxPlatform platform(probe, Bound);

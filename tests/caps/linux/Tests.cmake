@@ -13,6 +13,7 @@ add_executable(caps_linux_tests
     ${linux_tests}/EglStringsTest.cpp
     ${linux_tests}/GpuReportTest.cpp
     ${linux_tests}/ProbeProcessTest.cpp
+    ${linux_tests}/ProbeWithoutWaitingTest.cpp
     ${linux_tests}/RandrTest.cpp
     ${linux_tests}/ScriptedCompositor.cpp
     ${linux_tests}/WaylandModesTest.cpp
