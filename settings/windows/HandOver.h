@@ -4,13 +4,7 @@
 // ended. The hand-over is a file in the user's temporary folder that only
 // that user (and administrators) may read, named on the copy's command
 // line: the folder to save in and the complete new text of the file.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "settings/windows/Win32.h"
 
 #include <cstdint>
 #include <string>

@@ -2,13 +2,7 @@
 
 #include "settings/FileBytes.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "settings/windows/Win32.h"
 
 // An open file handle's bytes. It owns the handle and closes it.
 class HandleBytes : public FileBytes {

@@ -6,13 +6,7 @@
 #include "settings/windows/TempFile.h"
 #include "settings/windows/WidePaths.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "settings/windows/Win32.h"
 
 #include <optional>
 #include <vector>

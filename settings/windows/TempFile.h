@@ -2,13 +2,7 @@
 
 // The handles and the temporary file that replacing the settings file
 // safely works with.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "settings/windows/Win32.h"
 
 #include <string>
 

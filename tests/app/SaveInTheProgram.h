@@ -181,6 +181,22 @@ protected:
         return false;
     }
 
+    // Closes the message box, then the window, by Save or through its
+    // frame, and expects the program to end well.
+    void CloseMessageThenWindow(Window message, Window window, bool bySave)
+    {
+        RequestClose(display, message);
+        WaitUntilGone(message);
+        if (bySave) {
+            EXPECT_TRUE(ClickSaveUntilExit(window));
+        } else {
+            RequestClose(display, window);
+        }
+        std::string output;
+        EXPECT_EQ(Finish(program, output, 60s), 0) << output;
+        program = {};
+    }
+
     void WaitUntilGone(Window window)
     {
         const auto deadline = Clock::now() + 60s;

@@ -96,12 +96,7 @@ TEST_F(SaveInTheProgram, FullDiskIsToldAndEveryNameKeepsItsBytes)
     EXPECT_TRUE(ReadFile(second) == old) << ReadFile(second).size() << " bytes";
 
     tmpfs.Free();
-    RequestClose(display, message);
-    WaitUntilGone(message);
-    EXPECT_TRUE(ClickSaveUntilExit(window));
-    std::string output;
-    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
-    program = {};
+    CloseMessageThenWindow(message, window, true);
     const std::string saved = ReadFile(path);
     EXPECT_NE(saved.find("keep this value"), std::string::npos) << saved;
     EXPECT_NE(saved.find("ShowCursor false"), std::string::npos) << saved;
@@ -160,11 +155,6 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveOfAFileChangedSinceTellsWhereTheCo
     EXPECT_EQ(ReadFile(settings()), since);
     EXPECT_TRUE(ReadFile(settings() + ".before-save").find("AnisoFiltration 4") != std::string::npos);
 
-    RequestClose(display, message);
-    WaitUntilGone(message);
-    RequestClose(display, window);
-    std::string output;
-    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
-    program = {};
+    CloseMessageThenWindow(message, window, false);
     EXPECT_EQ(ReadFile(settings()), since);
 }

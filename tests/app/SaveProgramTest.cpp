@@ -23,12 +23,7 @@ TEST_F(SaveInTheProgram, ReadOnlyFileIsToldAndSaveWorksOnceItIsWritable)
     EXPECT_EQ(ReadFile(settings()), OldSettings);
 
     chmod(settings().c_str(), 0644);
-    RequestClose(display, message);
-    WaitUntilGone(message);
-    EXPECT_TRUE(ClickSaveUntilExit(window));
-    std::string output;
-    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
-    program = {};
+    CloseMessageThenWindow(message, window, true);
     const std::string saved = ReadFile(settings());
     EXPECT_NE(saved.find("Foreign 1"), std::string::npos) << saved;
     EXPECT_NE(saved.find("ShowCursor false"), std::string::npos) << saved;
@@ -49,10 +44,5 @@ TEST_F(SaveInTheProgram, FifoInTheFilesPlaceNeitherBlocksNorIsReplaced)
     ASSERT_EQ(lstat(settings().c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 
-    RequestClose(display, message);
-    WaitUntilGone(message);
-    RequestClose(display, window);
-    std::string output;
-    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
-    program = {};
+    CloseMessageThenWindow(message, window, false);
 }

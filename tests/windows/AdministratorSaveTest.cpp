@@ -23,10 +23,7 @@ const std::wstring Title = L"Skarvane Configurator";
 
 std::string ReadBytes(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return ::ReadBytes(path.wstring());
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes)

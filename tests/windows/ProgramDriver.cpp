@@ -1,5 +1,8 @@
 #include "ProgramDriver.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <thread>
 
 namespace {
@@ -262,6 +265,14 @@ bool Inside(const RECT& inner, const RECT& outer)
 POINT Centre(const RECT& rect)
 {
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 bool RunOnTheHost(const std::wstring& command)

@@ -67,6 +67,9 @@ RECT ScreenRect(HWND window);
 RECT ContentRect(HWND window);
 bool Inside(const RECT& inner, const RECT& outer);
 
+// A file's bytes; empty when it cannot be read.
+std::string ReadBytes(const std::wstring& path);
+
 // Runs a program of the host (a Unix path and its arguments) and waits
 // for it; false when it could not be started.
 bool RunOnTheHost(const std::wstring& command);

@@ -22,10 +22,7 @@ const std::wstring Title = L"Skarvane Configurator";
 
 std::string ReadBytes(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return ::ReadBytes(path.wstring());
 }
 
 // The example file of the settings tests, with Windows' line ends.
