@@ -1,5 +1,6 @@
 #include "ProgramDriver.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -269,7 +270,7 @@ POINT Centre(const RECT& rect)
 
 std::string ReadBytes(const std::wstring& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
