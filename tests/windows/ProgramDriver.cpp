@@ -296,8 +296,12 @@ bool RunOnTheHost(const std::wstring& command)
     return true;
 }
 
+// Not "mousemove --sync": Debian 12's xdotool then waits for the pointer to
+// move, forever when it already is there (every wheel turn after the
+// first), and Wine runs the next host program only once that one ends. A
+// short pause lets Wine see the pointer arrive before the button.
 bool MouseThroughX(POINT at, int button)
 {
-    return RunOnTheHost(L"/usr/bin/xdotool mousemove --sync " + std::to_wstring(at.x) + L" " +
-                        std::to_wstring(at.y) + L" click " + std::to_wstring(button));
+    return RunOnTheHost(L"/usr/bin/xdotool mousemove " + std::to_wstring(at.x) + L" " +
+                        std::to_wstring(at.y) + L" sleep 0.1 click " + std::to_wstring(button));
 }
