@@ -55,21 +55,26 @@ bool FdBytes::ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::
     return true;
 }
 
-bool FdBytes::WriteAt(std::uint64_t offset, const char* data, std::size_t size)
+bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::size_t size)
 {
     for (std::size_t done = 0; done < size;) {
-        const ssize_t n = pwrite(m_fd, data + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Failed();
+            return false;
         if (n == 0) {
             errno = ENOSPC;
-            return Failed();
+            return false;
         }
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool FdBytes::WriteAt(std::uint64_t offset, const char* data, std::size_t size)
+{
+    return WriteAllAt(m_fd, offset, data, size) || Failed();
 }
 
 bool FdBytes::Resize(std::uint64_t size)

@@ -2,6 +2,10 @@
 
 #include "settings/FileBytes.h"
 
+// Writes all of it at the offset, or fails with errno telling why (a
+// write that takes nothing counts as a full disk).
+bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::size_t size);
+
 // An open file descriptor's bytes. It owns the descriptor and closes it.
 class FdBytes : public FileBytes {
 public:

@@ -86,26 +86,6 @@ private:
     std::string m_name;
 };
 
-// Writes the text from the start of the file. errno tells why it failed.
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written =
-            pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return false;
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Gives the new file the old one's extended attributes, ACLs among them.
 bool CopyExtendedAttributes(int from, int to)
 {
@@ -184,7 +164,7 @@ Safely ReplaceSafely(const std::string& path, const std::string& text, int old,
         return Safely::Impossible;
     if (status && !TakeOverWhatTheFileIs(temp.Fd(), old, *status))
         return Safely::Impossible;
-    if (!WriteAll(temp.Fd(), text) || fsync(temp.Fd()) != 0 || !temp.Close()) {
+    if (!WriteAllAt(temp.Fd(), 0, text.data(), text.size()) || fsync(temp.Fd()) != 0 || !temp.Close()) {
         temp.Discard();
         return Safely::Failed;
     }

@@ -1,6 +1,7 @@
 #include "settings/windows/HandOver.h"
 
 #include "settings/SettingsLimits.h"
+#include "settings/windows/HandleBytes.h"
 #include "settings/windows/WidePaths.h"
 
 #include <sddl.h>
@@ -104,10 +105,7 @@ bool WriteHandOver(const std::wstring& path, const HandOver& handOver, DWORD& er
         error = GetLastError();
         return false;
     }
-    DWORD written = 0;
-    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                 nullptr) &&
-                       written == bytes.size() && FlushFileBuffers(file);
+    const bool whole = WriteAllAt(file, 0, bytes.data(), bytes.size()) && FlushFileBuffers(file);
     error = whole ? 0 : GetLastError();
     CloseHandle(file);
     if (!whole)

@@ -69,21 +69,26 @@ bool HandleBytes::ReadAt(std::uint64_t offset, char* buffer, std::size_t size, s
     return true;
 }
 
-bool HandleBytes::WriteAt(std::uint64_t offset, const char* data, std::size_t size)
+bool WriteAllAt(HANDLE file, std::uint64_t offset, const char* data, std::size_t size)
 {
     for (std::size_t done = 0; done < size;) {
         OVERLAPPED at = At(offset + done);
         DWORD written = 0;
-        if (!WriteFile(m_handle, data + done, static_cast<DWORD>(std::min(size - done, MostAtOnce)),
+        if (!WriteFile(file, data + done, static_cast<DWORD>(std::min(size - done, MostAtOnce)),
                        &written, &at))
-            return Failed();
+            return false;
         if (written == 0) {
             SetLastError(ERROR_DISK_FULL);
-            return Failed();
+            return false;
         }
         done += written;
     }
     return true;
+}
+
+bool HandleBytes::WriteAt(std::uint64_t offset, const char* data, std::size_t size)
+{
+    return WriteAllAt(m_handle, offset, data, size) || Failed();
 }
 
 bool HandleBytes::Resize(std::uint64_t size)

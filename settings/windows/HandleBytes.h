@@ -4,6 +4,10 @@
 
 #include "settings/windows/Win32.h"
 
+// Writes all of it at the offset, or fails with GetLastError() telling why
+// (a write that takes nothing counts as a full disk).
+bool WriteAllAt(HANDLE file, std::uint64_t offset, const char* data, std::size_t size);
+
 // An open file handle's bytes. It owns the handle and closes it.
 class HandleBytes : public FileBytes {
 public:

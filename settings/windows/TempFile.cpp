@@ -1,27 +1,12 @@
 #include "settings/windows/TempFile.h"
 
+#include "settings/windows/HandleBytes.h"
+
 // Writes the content from the start of the file and flushes it to disk;
 // GetLastError() tells why it failed.
 bool WriteAndFlush(HANDLE file, const std::string& content)
 {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
-        return false;
-    const char* at = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        DWORD written = 0;
-        if (!WriteFile(file, at, chunk, &written, nullptr))
-            return false;
-        if (written == 0) {
-            SetLastError(ERROR_DISK_FULL);
-            return false;
-        }
-        at += written;
-        left -= written;
-    }
-    return FlushFileBuffers(file) != 0;
+    return WriteAllAt(file, 0, content.data(), content.size()) && FlushFileBuffers(file) != 0;
 }
 
 bool TempFile::Create(const std::wstring& folder, const std::wstring& name)

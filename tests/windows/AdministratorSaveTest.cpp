@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -20,11 +19,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::wstring Title = L"Skarvane Configurator";
-
-std::string ReadBytes(const fs::path& path)
-{
-    return ::ReadBytes(path.wstring());
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {
@@ -38,16 +32,6 @@ std::string WithoutCr(const std::string& text)
         if (c != '\r')
             out += c;
     return out;
-}
-
-fs::path NewFolder(const char* what, const fs::path& in = fs::temp_directory_path())
-{
-    std::random_device random;
-    fs::path folder;
-    do
-        folder = in / (std::string(what) + "-" + std::to_string(random()));
-    while (!fs::create_directory(folder));
-    return folder;
 }
 
 // The host's own path of a Windows path, as Wine maps it.

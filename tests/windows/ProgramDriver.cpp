@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <thread>
@@ -268,12 +269,22 @@ POINT Centre(const RECT& rect)
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
-std::string ReadBytes(const std::wstring& path)
+std::string ReadBytes(const std::filesystem::path& path)
 {
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
+}
+
+std::filesystem::path NewFolder(const std::string& what, const std::filesystem::path& in)
+{
+    std::random_device random;
+    std::filesystem::path folder;
+    do
+        folder = in / (what + "-" + std::to_string(random()));
+    while (!std::filesystem::create_directory(folder));
+    return folder;
 }
 
 bool RunOnTheHost(const std::wstring& command)

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,7 +69,11 @@ RECT ContentRect(HWND window);
 bool Inside(const RECT& inner, const RECT& outer);
 
 // A file's bytes; empty when it cannot be read.
-std::string ReadBytes(const std::wstring& path);
+std::string ReadBytes(const std::filesystem::path& path);
+// A new, empty folder named what-<a random number> in the folder given
+// (the temporary folder when none is).
+std::filesystem::path NewFolder(const std::string& what,
+                                const std::filesystem::path& in = std::filesystem::temp_directory_path());
 
 // Runs a program of the host (a Unix path and its arguments) and waits
 // for it; false when it could not be started.

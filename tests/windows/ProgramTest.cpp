@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -19,11 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::wstring Title = L"Skarvane Configurator";
-
-std::string ReadBytes(const fs::path& path)
-{
-    return ::ReadBytes(path.wstring());
-}
 
 // The example file of the settings tests, with Windows' line ends.
 std::string GoldenWithCrLf()
@@ -48,13 +42,7 @@ long Scaled(long length, double scale) { return std::lround(length * scale); }
 
 class WindowsProgramTest : public testing::Test {
 protected:
-    WindowsProgramTest()
-    {
-        std::random_device random;
-        do
-            folder = fs::temp_directory_path() / ("skarvane-program-" + std::to_string(random()));
-        while (!fs::create_directory(folder));
-    }
+    WindowsProgramTest() : folder(NewFolder("skarvane-program")) {}
     ~WindowsProgramTest() override
     {
         std::error_code ignored;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -75,11 +74,7 @@ std::vector<Named> NamesInSiblingOrder(HWND parent)
 
 TEST(WindowsSpokenNames, EveryListAndSliderFollowsItsLabelInSiblingOrder)
 {
-    std::random_device random;
-    fs::path folder;
-    do
-        folder = fs::temp_directory_path() / ("skarvane-names-" + std::to_string(random()));
-    while (!fs::create_directory(folder));
+    const fs::path folder = NewFolder("skarvane-names");
     {
         ProgramDriver program(folder.wstring());
         const HWND window = program.WaitForWindow(L"Skarvane Configurator", 30s);
