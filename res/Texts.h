@@ -42,5 +42,8 @@ extern const char* const NothingSaved;
 // At start: a cut-off save left a copy of the file's old content that
 // could not be applied; the file (%s) and the copy (%s).
 extern const char* const InterruptedSaveCopyKept;
+// The same, but the file still holds a cut-off mix and only an
+// administrator may write it: the file (%s) and the copy (%s).
+extern const char* const InterruptedSaveNeedsRights;
 
 } // namespace texts

@@ -42,6 +42,9 @@ public:
     // Claims the disk space for a file of this size without changing the
     // file.
     virtual Reservation Reserve(std::uint64_t size) = 0;
+    // False when the file was opened to be read only: this user may not
+    // write it.
+    virtual bool Writable() { return true; }
     // The system's error code of the last call that failed (errno on
     // Linux, GetLastError() on Windows).
     virtual unsigned long Error() const = 0;

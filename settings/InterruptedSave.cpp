@@ -2,14 +2,17 @@
 
 #include "settings/SystemFiles.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
 enum class Verdict {
-    Settled, // the file holds one whole content: the copy can go
-    Kept,    // the copy is left for the user
-    Foreign  // not a copy this program wrote: left alone, not reported
+    Settled,     // the file holds one whole content: the copy can go
+    Kept,        // the copy is the user's now
+    NeedsRights, // the file needs the copy, and this user may not write it
+    Foreign      // not a copy this program wrote: left alone, not reported
 };
 
 Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bool& restored)
@@ -36,6 +39,8 @@ Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bo
     case FileAgainstCopy::New:
         return Verdict::Settled;
     case FileAgainstCopy::Between: {
+        if (!file->Writable())
+            return Verdict::NeedsRights;
         unsigned long error = 0;
         restored = RestoreFromCopy(*file, copy, header, error);
         return restored ? Verdict::Settled : Verdict::Kept;
@@ -45,6 +50,45 @@ Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bo
         break;
     }
     return Verdict::Kept;
+}
+
+// Moves a copy off its place to the first free name of "<place>.kept",
+// "<place>.kept-2" ..., made through the store like any copy (only for
+// this user), so no start takes it for a cut-off save again. The new
+// name; the place itself when it could not be moved.
+std::string SetAside(CopyStore& copies, const std::string& place, std::unique_ptr<FileBytes> copy)
+{
+    std::unique_ptr<FileBytes> aside;
+    std::string name;
+    for (int attempt = 1; attempt <= 20 && !aside; ++attempt) {
+        name = place + ".kept" + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+        unsigned long error = 0;
+        aside = copies.Create(name, error);
+    }
+    if (!aside)
+        return place;
+    std::vector<char> buffer(1 << 16);
+    for (std::uint64_t at = 0;;) {
+        std::size_t got = 0;
+        if (!copy->ReadAt(at, buffer.data(), buffer.size(), got) ||
+            (got > 0 && !aside->WriteAt(at, buffer.data(), got))) {
+            aside.reset();
+            copies.Remove(name);
+            return place;
+        }
+        if (got == 0)
+            break;
+        at += got;
+    }
+    if (!aside->Flush()) {
+        aside.reset();
+        copies.Remove(name);
+        return place;
+    }
+    aside.reset();
+    copy.reset();
+    copies.Remove(place);
+    return name;
 }
 
 } // namespace
@@ -63,7 +107,10 @@ InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, 
             copies.Remove(place);
             break;
         case Verdict::Kept:
-            found.keptCopies.push_back(place);
+            found.keptCopies.push_back(SetAside(copies, place, std::move(copy)));
+            break;
+        case Verdict::NeedsRights:
+            found.copiesNeedingRights.push_back(place);
             break;
         case Verdict::Foreign:
             break;
@@ -88,4 +135,26 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
         return {};
     const std::unique_ptr<FileBytes> file = system_files::OpenExisting(resolved);
     return RecoverFromCopies(resolved, file.get(), *copies);
+}
+
+void RetireCopies(const std::string& filePath, CopyStore& copies)
+{
+    for (const std::string& place : copies.Places()) {
+        std::unique_ptr<FileBytes> copy = copies.Open(place);
+        if (!copy)
+            continue;
+        SaveCopyHeader header;
+        const CopyState state = ReadSaveCopy(*copy, header);
+        copy.reset();
+        if (state == CopyState::Incomplete || (state != CopyState::NotACopy && header.file == filePath))
+            copies.Remove(place);
+    }
+}
+
+void RetireCopiesOf(const std::string& path)
+{
+    std::string resolved = path;
+    unsigned long error = 0;
+    if (system_files::ResolvePath(resolved, error))
+        RetireCopies(resolved, *system_files::CopiesOf(resolved));
 }

@@ -12,9 +12,15 @@ struct InterruptedSave {
     // The file holds its content from before that save again.
     bool restored = false;
     // Copies that could not be applied: the file has changed since, is
-    // gone, or the copy is damaged or belongs to a file elsewhere. They
-    // are left for the user, who is told where they are.
+    // gone, or the copy is damaged or belongs to a file elsewhere. Each is
+    // set aside under a name of its own ("….kept"), where no start looks
+    // for copies, so it is never applied later: it is the user's now, and
+    // the user is told where it is.
     std::vector<std::string> keptCopies;
+    // Copies the file needs (it holds a cut-off mix) that this user may
+    // not write into it: left in their place for a start with the rights
+    // to apply them.
+    std::vector<std::string> copiesNeedingRights;
 };
 
 // Looks for copies left by a cut-off save of the settings file. One that
@@ -27,3 +33,12 @@ InterruptedSave RecoverInterruptedSave(const std::string& path);
 // The same for a file already opened (null when there is none), its full
 // path, and the places its copies go.
 InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies);
+
+// Called once a save has left the whole new text in the file, on disk,
+// whichever way it was written: the player's latest choice is the file
+// now, so every copy of an earlier cut-off save of it, beside it or in
+// the state folder, goes; one kept by a save whose undo failed as well.
+// Copies set aside for the user, and files at those places that are no
+// copies, stay.
+void RetireCopiesOf(const std::string& path);
+void RetireCopies(const std::string& filePath, CopyStore& copies);

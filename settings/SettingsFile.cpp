@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/InfoWriter.h"
+#include "settings/InterruptedSave.h"
 #include "settings/PlainFile.h"
 #include "settings/ReplaceFile.h"
 #include "settings/SettingsLimits.h"
@@ -264,6 +265,7 @@ void WriteSettingsFile(const std::string& path, const SettingsTree& tree)
     using Kind = SettingsWriteError::Kind;
     switch (result.outcome) {
     case WriteOutcome::Written:
+        RetireCopiesOf(path);
         return;
     case WriteOutcome::NotAFile:
         throw SettingsWriteError(Kind::NotAFile, result.systemError, path);

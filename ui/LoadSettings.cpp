@@ -37,13 +37,16 @@ void SelectIfListed(wxChoice& choice, const std::string& name)
 // Best effort and silent: a file that cannot be read changes nothing, and
 // the first key that is missing or does not convert leaves its control
 // and every later one as they were built. A save cut off halfway last
-// time is undone first; a copy of the file that cannot be applied is
-// named to the user once the window is up.
+// time is undone first; a copy of the file that cannot be applied, or
+// that only an administrator may apply, is named to the user once the
+// window is up.
 void MyFrame::LoadSettingsIntoControls()
 {
     const InterruptedSave interrupted = RecoverInterruptedSave(SettingsFileName);
     if (!interrupted.keptCopies.empty())
-        TellOfKeptCopies(interrupted.keptCopies);
+        TellOfCopies(texts::InterruptedSaveCopyKept, interrupted.keptCopies);
+    if (!interrupted.copiesNeedingRights.empty())
+        TellOfCopies(texts::InterruptedSaveNeedsRights, interrupted.copiesNeedingRights);
     if (!SettingsFileAvailable(SettingsFileName))
         return;
     try {
@@ -57,7 +60,7 @@ void MyFrame::LoadSettingsIntoControls()
     }
 }
 
-void MyFrame::TellOfKeptCopies(const std::vector<std::string>& copies)
+void MyFrame::TellOfCopies(const char* message, const std::vector<std::string>& copies)
 {
     wxFileName file(UiText(SettingsFileName));
     file.MakeAbsolute();
@@ -65,7 +68,7 @@ void MyFrame::TellOfKeptCopies(const std::vector<std::string>& copies)
     for (const std::string& copy : copies)
         places += (places.empty() ? "" : "\n") + UiText(copy);
     const wxString text =
-        wxString::Format(UiText(texts::InterruptedSaveCopyKept), file.GetFullPath(), places);
+        wxString::Format(UiText(message), file.GetFullPath(), places);
     CallAfter([this, text] { wxMessageBox(text, GetTitle(), wxOK | wxICON_WARNING, this); });
 }
 

@@ -49,7 +49,7 @@ private:
     void OnMsaaModesAnswered();
     void AwaitMsaaModes();
     void LoadSettingsIntoControls();
-    void TellOfKeptCopies(const std::vector<std::string>& copies);
+    void TellOfCopies(const char* message, const std::vector<std::string>& copies);
     void ApplySettingsToControls();
     void SelectStoredMsaa();
     void SelectStoredMsaaIfLoaded();

@@ -2,9 +2,15 @@
 
 #include "settings/FileBytes.h"
 
+#include <string>
+
 // Writes all of it at the offset, or fails with errno telling why (a
 // write that takes nothing counts as a full disk).
 bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::size_t size);
+
+// Makes a name just made or removed in the folder durable. Some file
+// systems refuse to sync a folder: that is no failure of the caller's.
+void SyncFolder(const std::string& folder);
 
 // An open file descriptor's bytes. It owns the descriptor and closes it.
 class FdBytes : public FileBytes {
@@ -23,6 +29,7 @@ public:
     bool Resize(std::uint64_t size) override;
     bool Flush() override;
     Reservation Reserve(std::uint64_t size) override;
+    bool Writable() override;
     unsigned long Error() const override { return m_error; }
 
 private:

@@ -129,18 +129,6 @@ bool TakeOverWhatTheFileIs(int temp, int old, const struct stat& status)
            now.st_gid == status.st_gid && (now.st_mode & 07777) == (status.st_mode & 07777);
 }
 
-// Makes the rename itself durable. The file has been replaced by now, and
-// some file systems refuse to sync a folder, so a failure here is not one
-// of the save.
-void SyncFolder(const std::string& folder)
-{
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
-}
-
 WriteResult Failed(WriteOutcome outcome)
 {
     return {outcome, static_cast<unsigned long>(errno)};
@@ -173,6 +161,7 @@ Safely ReplaceSafely(const std::string& path, const std::string& text, int old,
     if (rename(temp.Name().c_str(), path.c_str()) != 0)
         return Safely::Impossible;
     temp.Keep();
+    // The rename itself made durable; the file has been replaced by now.
     SyncFolder(folder);
     return Safely::Replaced;
 }

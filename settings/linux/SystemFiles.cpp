@@ -30,6 +30,22 @@ bool ReadLink(const std::string& path, std::string& target)
     }
 }
 
+// The kernel's fs.protected_symlinks rule, which it cannot apply to links
+// the program follows itself: in a sticky folder that anyone may write
+// (/tmp), a link is followed only when it is the user's own or the
+// folder owner's. Otherwise anyone could make root's Save write a file
+// of root's choosing.
+bool MayFollow(const std::string& link, const struct stat& status)
+{
+    if (status.st_uid == geteuid())
+        return true;
+    struct stat folder;
+    if (stat(FolderOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || folder.st_uid == status.st_uid;
+}
+
 // Follows symbolic links to the file they lead to, so that file is
 // written and the link stays a link. A link to a missing file leads to
 // where that file would be created, as opening it for writing would.
@@ -42,6 +58,10 @@ bool FollowLinks(std::string& path)
             return errno == ENOENT;
         if (!S_ISLNK(status.st_mode))
             return true;
+        if (!MayFollow(path, status)) {
+            errno = EACCES;
+            return false;
+        }
         std::string target;
         if (!ReadLink(path, target))
             return false;
@@ -118,6 +138,8 @@ public:
             error = static_cast<unsigned long>(errno);
             return nullptr;
         }
+        // Its name must outlive a power cut as its content does.
+        SyncFolder(FolderOf(place));
         return std::make_unique<FdBytes>(fd);
     }
 
@@ -136,7 +158,12 @@ public:
         return copy;
     }
 
-    void Remove(const std::string& place) override { unlink(place.c_str()); }
+    // Gone for good: a power cut must not bring a retired copy back.
+    void Remove(const std::string& place) override
+    {
+        if (unlink(place.c_str()) == 0)
+            SyncFolder(FolderOf(place));
+    }
 
 private:
     std::vector<std::string> m_places;

@@ -32,9 +32,9 @@ struct Disk {
         return WriteInPlace(file, Path, text, copies);
     }
 
-    InterruptedSave Recover(const std::string& path = Path)
+    InterruptedSave Recover(const std::string& path = Path, Faults faults = {})
     {
-        MemoryFile file(data, steps);
+        MemoryFile file(data, steps, faults);
         return RecoverFromCopies(path, &file, copies);
     }
 
@@ -286,11 +286,17 @@ TEST_P(AtTheNextStart, OnlyAHalfWrittenFileIsPutBack)
     c.change(disk);
     const std::string before = disk.data->bytes;
 
+    const std::string copy = disk.copies.files["beside"]->bytes;
     const InterruptedSave recovered = disk.Recover(c.path ? c.path : Path);
     EXPECT_EQ(recovered.restored, c.restored);
-    EXPECT_EQ(recovered.keptCopies, c.kept ? Places{"beside"} : Places{});
-    EXPECT_EQ(disk.Copies(), c.kept ? Places{"beside"} : Places{});
+    // A copy told of is set aside, the player's, and no start applies it.
+    EXPECT_EQ(recovered.keptCopies, c.kept ? Places{"beside.kept"} : Places{});
+    EXPECT_EQ(disk.Copies(), c.kept ? Places{"beside.kept"} : Places{});
+    if (c.kept) {
+        EXPECT_EQ(disk.copies.files["beside.kept"]->bytes, copy);
+    }
     EXPECT_EQ(disk.data->bytes, c.restored ? OldText : before);
+    EXPECT_EQ(disk.Recover(c.path ? c.path : Path).keptCopies, Places{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -340,7 +346,53 @@ TEST(AtTheNextStart, AMissingFileIsNotMadeAgain)
     ASSERT_THROW(disk.Write(LongerText), Killed);
     disk.steps.killAt.reset();
     const InterruptedSave recovered = RecoverFromCopies(Path, nullptr, disk.copies);
-    EXPECT_EQ(recovered.keptCopies, Places{"beside"});
+    EXPECT_EQ(recovered.keptCopies, Places{"beside.kept"});
+}
+
+// The file holds a cut-off mix and this user may not write it: the copy
+// stays where it is, for a start with the rights to apply it, and the
+// player is told that, not that the file has changed since.
+TEST(AtTheNextStart, AFileTheUserMayNotWriteIsToldAsNeedingRights)
+{
+    Disk disk;
+    disk.steps.killAt = StepWithNewBytesInTheFile(30);
+    ASSERT_THROW(disk.Write(LongerText), Killed);
+    disk.steps.killAt.reset();
+    const std::string cut = disk.data->bytes;
+    Faults readOnly;
+    readOnly.readOnly = true;
+    const InterruptedSave recovered = disk.Recover(Path, readOnly);
+    EXPECT_EQ(recovered.copiesNeedingRights, Places{"beside"});
+    EXPECT_EQ(recovered.keptCopies, Places{});
+    EXPECT_EQ(disk.data->bytes, cut);
+    EXPECT_EQ(disk.Copies(), Places{"beside"});
+
+    EXPECT_TRUE(disk.Recover().restored) << "a start that may write the file puts it back";
+    EXPECT_EQ(disk.data->bytes, OldText);
+}
+
+// What a good save leaves of the copies: none of the file's, cut off,
+// kept or damaged; a file there that is no copy, and another file's copy,
+// stay.
+TEST(AfterAGoodSave, EveryCopyOfTheFileIsRetired)
+{
+    Disk disk;
+    Faults dying = IoErrorAfter(40);
+    dying.failuresStick = true;
+    ASSERT_EQ(disk.Write(LongerText, dying).outcome, WriteOutcome::WriteFailedCopyKept);
+    ASSERT_EQ(disk.Write(ShorterText).outcome, WriteOutcome::Written);
+    ASSERT_EQ(disk.Copies(), Places{"beside"}) << "the failed save's copy outlived the good one";
+    RetireCopies(Path, disk.copies);
+    EXPECT_EQ(disk.Copies(), Places{});
+    EXPECT_EQ(disk.data->bytes, ShorterText);
+
+    Disk other;
+    ASSERT_EQ(other.Write(LongerText, dying).outcome, WriteOutcome::WriteFailedCopyKept);
+    unsigned long error = 0;
+    auto notes = other.copies.Create("state", error);
+    ASSERT_TRUE(notes->WriteAt(0, "my notes\n", 9));
+    RetireCopies("/elsewhere/SkarvaneEngine.info", other.copies);
+    EXPECT_EQ(other.Copies(), (Places{"beside", "state"}));
 }
 
 } // namespace

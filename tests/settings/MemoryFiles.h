@@ -42,6 +42,7 @@ struct Faults {
     std::optional<std::size_t> ioErrorAfter;
     bool resizeFails = false;
     bool flushFails = false;
+    bool readOnly = false; // opened to be read only
     // Each fault strikes once, unless every later call fails too (a dead
     // disk).
     bool failuresStick = false;
@@ -130,6 +131,7 @@ public:
     }
 
     unsigned long Error() const override { return m_error; }
+    bool Writable() override { return !m_faults.readOnly; }
 
 private:
     void Put(std::size_t at, const char* data, std::size_t size)

@@ -3,6 +3,8 @@
 // A save of the settings file written in place and killed (SIGKILL)
 // exactly where a test wants it, as a crash or a player's "end task"
 // would cut it off.
+#include "settings/ReplaceFile.h"
+
 #include <cstddef>
 #include <string>
 
@@ -15,3 +17,8 @@ enum class KillPoint {
 // where it was meant to be.
 bool CutOffSave(const std::string& path, const std::string& text, KillPoint point,
                 std::size_t bytes = 0);
+
+// Runs the save in this process on a disk that fails for good once
+// `bytes` bytes of the new text are in the file: the write fails, and so
+// does putting the old bytes back, so the copy is kept.
+WriteOutcome SaveOnADyingDisk(const std::string& path, const std::string& text, std::size_t bytes);

@@ -2,16 +2,20 @@
 // start (RecoverInterruptedSave, which the window calls before it loads
 // the file) puts the old bytes back under every name, or keeps the new
 // ones where they had been written whole, and removes the copy; a file
-// changed since by someone else is left as it is, its copy named.
+// changed since by someone else is left as it is, its copy set aside and
+// named. A good save retires every copy: none ever reverts it.
 #include "settings/InterruptedSave.h"
 #include "settings/SettingsFile.h"
 
 #include "CutOffSave.h"
+#include "Saving.h"
 #include "TestFiles.h"
 
+#include <boost/property_tree/info_parser.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -73,8 +77,70 @@ TEST_F(CutOff, AFileChangedSinceIsLeftAndItsCopyNamed)
     WriteBytes(second, "Written { since 1 }\n");
     const InterruptedSave found = RecoverInterruptedSave(path);
     EXPECT_FALSE(found.restored);
-    EXPECT_EQ(found.keptCopies, std::vector<std::string>{copy});
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{copy + ".kept"});
     EXPECT_EQ(ReadBytes(path), "Written { since 1 }\n");
+    EXPECT_NE(ReadBytes(copy + ".kept").find("AnisoFiltration 4"), std::string::npos);
+    EXPECT_EQ(RecoverInterruptedSave(path).keptCopies, std::vector<std::string>{})
+        << "told once; the copy is the player's now";
+}
+
+// What the player saves after a cut-off save: one value of that save's
+// and one from before. Values that keep their length make every byte of
+// it one of the copy's old or new bytes, like a mix a cut-off write
+// leaves: a copy that outlived a good save would put the old ones back.
+const std::string Before = "Video\n{\n    AnisoFiltration 4\n}\nInput\n{\n    x 120\n}\n";
+const std::string CutOffText = "Video\n{\n    AnisoFiltration 8\n}\nInput\n{\n    x 150\n}\n";
+const std::string Chosen = "Video\n{\n    AnisoFiltration 8\n}\nInput\n{\n    x 120\n}\n";
+
+SettingsTree TreeOf(const std::string& text)
+{
+    std::istringstream in(text);
+    SettingsTree tree;
+    boost::property_tree::read_info(in, tree);
+    return tree;
+}
+
+// The write and its undo failed, the copy waits for the next start; the
+// player saves again before that, successfully, in place (two names) or
+// by a rename (one).
+TEST_F(CutOff, AGoodSaveRetiresTheCopyOfAFailedOne)
+{
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "written in place" : "replaced by a rename");
+        WriteBytes(path, Before);
+        if (!inPlace) {
+            ASSERT_EQ(unlink(second.c_str()), 0);
+        }
+        ASSERT_EQ(SaveOnADyingDisk(path, CutOffText, 10), WriteOutcome::WriteFailedCopyKept);
+        ASSERT_EQ(access(copy.c_str(), F_OK), 0);
+        ASSERT_EQ(Save(path, TreeOf(Chosen)).result, Saved);
+        ASSERT_EQ(ReadBytes(path), Chosen);
+
+        const InterruptedSave found = RecoverInterruptedSave(path);
+        EXPECT_FALSE(found.restored);
+        EXPECT_EQ(found.keptCopies, std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(path), Chosen);
+        EXPECT_NE(access(copy.c_str(), F_OK), 0);
+        EXPECT_EQ(FilesUnder(m_state.Path()), std::vector<std::string>{});
+    }
+}
+
+// A start told the player of a copy (the file had changed since); then
+// the player saved: no later start applies that copy, which stays theirs.
+TEST_F(CutOff, ACopyToldOfIsNeverAppliedLater)
+{
+    WriteBytes(path, Before);
+    ASSERT_TRUE(CutOffSave(path, CutOffText, KillPoint::InTheWrite, 10));
+    WriteBytes(second, "Written { since 1 }\n");
+    EXPECT_EQ(RecoverInterruptedSave(path).keptCopies, std::vector<std::string>{copy + ".kept"});
+    ASSERT_EQ(Save(path, TreeOf(Chosen)).result, Saved);
+
+    const InterruptedSave found = RecoverInterruptedSave(path);
+    EXPECT_FALSE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(path), Chosen);
+    EXPECT_EQ(ReadBytes(second), Chosen);
+    EXPECT_NE(ReadBytes(copy + ".kept").find("AnisoFiltration 4"), std::string::npos);
 }
 
 // The copy goes to the user's state folder where the place beside the

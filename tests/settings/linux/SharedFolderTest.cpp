@@ -1,0 +1,73 @@
+// Save by root in a sticky folder that anyone may write (/tmp): links
+// there are followed as the kernel's fs.protected_symlinks follows them,
+// whatever the system's own setting, since the program follows them
+// itself. Another user's link is not followed, and nothing is written.
+#include "Saving.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct LinkCase {
+    const char* name;
+    mode_t folderMode;
+    bool othersLink; // the link is nobody's, not the saving user's
+    bool followed;
+};
+
+void PrintTo(const LinkCase& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class LinkInASharedFolder : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkInASharedFolder, IsFollowedOnlyAsTheKernelWould)
+{
+    const LinkCase& c = GetParam();
+    if (!Root())
+        GTEST_SKIP() << "giving a link to another user needs root";
+    TestFolder test;
+    const std::string shared = test.File("tmp");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+    const std::string target = test.File("root-only");
+    WriteBytes(target, "secret 1\n");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const std::string link = shared + "/" + SettingsFileName;
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    if (c.othersLink) {
+        ASSERT_TRUE(GiveToUnprivileged(link));
+    }
+
+    SettingsTree tree;
+    tree.put("Video.AnisoFiltration", "16");
+    const SaveReport report = Save(link, tree);
+    if (c.followed) {
+        EXPECT_EQ(report.result, Saved);
+        EXPECT_NE(ReadBytes(target).find("AnisoFiltration 16"), std::string::npos);
+    } else {
+        EXPECT_EQ(report.result, CannotOpen);
+        EXPECT_EQ(report.error, static_cast<unsigned long>(EACCES));
+        EXPECT_EQ(ReadBytes(target), "secret 1\n");
+    }
+    struct stat status;
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
+    EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{SettingsFileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkInASharedFolder,
+    testing::Values(LinkCase{"OthersLinkInStickyWorldWritable", 01777, true, false},
+                    LinkCase{"OwnLinkInStickyWorldWritable", 01777, false, true},
+                    LinkCase{"OthersLinkInStickyFolderOthersCannotWrite", 01775, true, true},
+                    LinkCase{"OthersLinkInWorldWritableNotSticky", 0777, true, true}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+} // namespace
