@@ -4,6 +4,7 @@
 // every name, never a mix.
 #include "SaveInTheProgram.h"
 
+#include <climits>
 #include <sys/mount.h>
 
 using namespace program_test;
@@ -133,28 +134,98 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveRestoresTheFile)
     EXPECT_NE(saved.find("keep this value"), std::string::npos) << saved;
 }
 
-// The same, but another tool has written the file since: it is left as
-// it is, and the player is told where the copy of the old content is.
+// Attaches strace to the running program so that its first write to the
+// settings file kills it (SIGKILL), as a crash or "end task" cuts Save
+// off: the copy beside the file is complete by then. Only that file's
+// writes count (-P).
+class KillAtItsFirstWrite {
+public:
+    KillAtItsFirstWrite(pid_t program, const std::string& file, const std::string& log)
+    {
+        char real[PATH_MAX];
+        if (!realpath(file.c_str(), real))
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 2);
+            const std::string pid = std::to_string(program);
+            execlp("strace", "strace", "-f", "-o", "/dev/null", "-p", pid.c_str(), "-P", real,
+                   "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=1",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + 30s;
+        while (m_pid > 0 && !m_attached && Clock::now() < deadline) {
+            m_attached = ReadFile(log).find("attached") != std::string::npos;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    ~KillAtItsFirstWrite()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM); // detaches, should the program still run
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool Attached() const { return m_attached; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_attached = false;
+};
+
+// The player's Save cut off in place, another tool writing the file since,
+// the next start, which leaves the file as it is and tells where the copy
+// is; the player saves again, and the start after that keeps what the
+// player saved. The killed Save was writing x 50 (the slider's least)
+// over x 49, and the player then saves x 59, a byte from each: were the
+// copy ever applied again, it would take that for a cut-off mix.
 TEST_F(SaveInTheProgram, StartAfterACutOffSaveOfAFileChangedSinceTellsWhereTheCopyIs)
 {
-    const std::string old = OldContent();
+    const auto withX = [](const char* x) {
+        std::string text = OldContent();
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"Width 1024", "Width 1280"},
+                                       {"Height 768", "Height 1024"}, {"x 120", x}})
+            text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string old = withX("x 49");
+    const std::string chosen = withX("x 59");
     std::ofstream(settings(), std::ios::binary) << old;
     ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    std::ofstream(folder + "/new.info", std::ios::binary) << "Video\n{\n    AnisoFiltration 16\n}\n";
-    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
-                                folder + "/new.info' 30";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string since = "Written { by another tool }\n";
+    Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    {
+        KillAtItsFirstWrite strace(program.pid, settings(), folder + "/strace.log");
+        ASSERT_TRUE(strace.Attached());
+        EXPECT_TRUE(ClickSaveUntilExit(window));
+        std::string output;
+        EXPECT_EQ(Finish(program, output, 60s), 128 + SIGKILL) << output;
+        program = {};
+    }
+    ASSERT_TRUE(ReadFile(settings()) == old) << "killed at its first write to the file";
+    ASSERT_EQ(access((settings() + ".before-save").c_str(), F_OK), 0) << "the copy waits";
+    const std::string since = chosen + "; written by another tool\n";
     std::ofstream(folder + "/second.info", std::ios::binary) << since;
 
-    const Window window = StartAndWait(false);
+    window = StartAndWait(false);
     ASSERT_NE(window, 0u) << "no window appeared";
     const Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "the player was not told of the copy";
     Screenshot(DisplayName(), "interrupted-save-copy-kept.png");
     EXPECT_EQ(ReadFile(settings()), since);
-    EXPECT_TRUE(ReadFile(settings() + ".before-save").find("AnisoFiltration 4") != std::string::npos);
+    EXPECT_TRUE(ReadFile(settings() + ".before-save.kept").find("x 49") != std::string::npos)
+        << "the copy is the player's, set aside";
+    CloseMessageThenWindow(message, window, true);
+    ASSERT_EQ(ReadFile(settings()), chosen) << "the player's Save writes what it read";
 
-    CloseMessageThenWindow(message, window, false);
-    EXPECT_EQ(ReadFile(settings()), since);
+    window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    EXPECT_TRUE(ReadFile(settings()) == chosen) << "the player's values stay";
+    EXPECT_TRUE(ReadFile(folder + "/second.info") == chosen);
+    RequestClose(display, window);
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
+    program = {};
 }
