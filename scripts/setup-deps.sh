@@ -23,7 +23,7 @@ fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
-        e2fsprogs mount
+        e2fsprogs mount strace
         xvfb xauth x11-xserver-utils x11-utils xdotool libxtst-dev imagemagick locales
         xserver-xorg-core xserver-xorg-video-dummy openbox weston kwin-x11 kwin-wayland kwin-style-breeze
         dbus dbus-bin at-spi2-core libatspi2.0-dev
