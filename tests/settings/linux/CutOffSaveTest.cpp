@@ -8,6 +8,7 @@
 #include "settings/SettingsFile.h"
 
 #include "CutOffSave.h"
+#include "InAChild.h"
 #include "Saving.h"
 #include "TestFiles.h"
 
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <grp.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -168,6 +171,52 @@ TEST_F(CutOff, ACopyInTheStateFolderBelongsToItsFileAlone)
     EXPECT_EQ(ReadBytes(path), OldText);
     EXPECT_EQ(ReadBytes(copy), "my own notes\n");
     EXPECT_EQ(FilesUnder(m_state.Path()), std::vector<std::string>{});
+}
+
+// Runs the work in a child as the unprivileged user.
+template <class Report>
+std::optional<Report> AsUnprivileged(const std::function<Report()>& work)
+{
+    return InAChild<Report>([&] {
+        if (setgroups(0, nullptr) != 0 ||
+            setresgid(UnprivilegedGid(), UnprivilegedGid(), UnprivilegedGid()) != 0 ||
+            setresuid(UnprivilegedUid(), UnprivilegedUid(), UnprivilegedUid()) != 0)
+            return Report{};
+        return work();
+    });
+}
+
+struct Found {
+    bool restored;
+    std::size_t kept;
+    std::size_t needingRights;
+};
+
+// The player's own copy, of a file the player may no longer write (made
+// read-only since, say by an administrator): the start tells that it
+// needs an administrator's rights, not that the file changed since, and
+// leaves file and copy as they are.
+TEST_F(CutOff, AFileTheUserMayNotWriteIsLeftForAStartWithTheRights)
+{
+    if (!Root())
+        GTEST_SKIP() << "acting as another user needs root";
+    ASSERT_TRUE(GiveToUnprivileged(folder.Path()) && GiveToUnprivileged(path));
+    ASSERT_TRUE(AsUnprivileged<bool>([&] {
+                    return CutOffSave(path, NewText, KillPoint::InTheWrite, 40);
+                }).value_or(false));
+    const std::string cut = ReadBytes(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+
+    const auto found = AsUnprivileged<Found>([&] {
+        const InterruptedSave start = RecoverInterruptedSave(path);
+        return Found{start.restored, start.keptCopies.size(), start.copiesNeedingRights.size()};
+    });
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->restored);
+    EXPECT_EQ(found->kept, 0u);
+    EXPECT_EQ(found->needingRights, 1u);
+    EXPECT_EQ(ReadBytes(path), cut);
+    EXPECT_EQ(access(copy.c_str(), F_OK), 0) << "the copy waits for a start with the rights";
 }
 
 } // namespace
