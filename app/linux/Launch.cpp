@@ -26,13 +26,17 @@ void ExecWithProbe(const std::string& program, char* const argv[], caps::ProbeWo
         caps::ProbeProcess probe(std::move(work), caps::ProbeStart::WhenReleased);
         probe.Start();
         const auto child = probe.Running();
-        const bool handedOver = child && caps::ExportProbeChild(*child);
-        ::execv(program.c_str(), argv);
-        // Still here: take the hand-over back; the probe's destructor kills
-        // and reaps the child.
-        error = errno;
-        if (handedOver)
+        if (child && caps::ExportProbeChild(*child)) {
+            ::execv(program.c_str(), argv);
+            // Still here: take the hand-over back; the probe's destructor
+            // kills and reaps the child.
+            error = errno;
             caps::WithdrawProbeChild(*child);
+            errno = error;
+            return;
+        }
+        // A child that cannot be handed over is killed and reaped here (the
+        // probe's destructor), before the window program starts its own.
     }
-    errno = error;
+    ::execv(program.c_str(), argv);
 }
