@@ -24,7 +24,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
         e2fsprogs mount
-        xvfb xauth x11-xserver-utils x11-utils xdotool libxtst-dev imagemagick locales
+        xvfb xauth x11-xserver-utils x11-utils xdotool libxtst-dev imagemagick locales strace
         xserver-xorg-core xserver-xorg-video-dummy openbox weston kwin-x11 kwin-wayland kwin-style-breeze
         dbus dbus-bin at-spi2-core libatspi2.0-dev
         g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
