@@ -32,11 +32,13 @@ void ExecWithProbe(const std::string& program, char* const argv[], caps::ProbeWo
             // kills and reaps the child.
             error = errno;
             caps::WithdrawProbeChild(*child);
-            errno = error;
-            return;
         }
-        // A child that cannot be handed over is killed and reaped here (the
-        // probe's destructor), before the window program starts its own.
+        // A child that cannot be handed over is killed and reaped here too,
+        // before the window program starts its own.
     }
-    ::execv(program.c_str(), argv);
+    if (error == 0) {
+        ::execv(program.c_str(), argv);
+        error = errno;
+    }
+    errno = error;
 }
