@@ -97,9 +97,14 @@ void FollowDisplayScale(wxTopLevelWindow& window, const wxSize& standard)
 
 } // namespace
 
-wxPoint GrownWindowPosition(const wxSize& display, const wxRect& workArea, const wxSize& window)
+wxPoint CentredOn(const wxRect& display, const wxSize& window)
 {
-    return MovedInside(CentredPosition(display, window), window, workArea);
+    return display.GetTopLeft() + CentredPosition(display.GetSize(), window);
+}
+
+wxPoint GrownWindowPosition(const wxRect& display, const wxRect& workArea, const wxSize& window)
+{
+    return MovedInside(CentredOn(display, window), window, workArea);
 }
 
 double WindowScale(const wxWindow& window) { return TextScale() * DisplayScale(window); }
@@ -110,9 +115,9 @@ void ShowCentredFixed(wxTopLevelWindow& window, const wxSize& standard)
     const double scale = WindowScale(window);
     const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
     ScrollContent(window, StoppedShort(standard, scale, size));
-    const wxPoint position = size == standard
-                                 ? CentredPosition(PrimaryDisplaySize(), size)
-                                 : GrownWindowPosition(PrimaryDisplaySize(), workArea, size);
+    const wxRect display = PrimaryDisplayArea();
+    const wxPoint position = size == standard ? CentredOn(display, size)
+                                              : GrownWindowPosition(display, workArea, size);
     window.SetSize(position.x, position.y, size.GetWidth(), size.GetHeight());
     window.SetSizeHints(size, size);
     HoldVisibleFrameSize(window, size);

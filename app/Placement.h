@@ -20,9 +20,13 @@ double WindowScale(const wxWindow& window);
 // scrolls instead. It is never smaller than the standard size.
 wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& workArea);
 
+// Top-left corner that centres a window on a display that stands
+// somewhere among others: CentredPosition offset by the display's corner.
+wxPoint CentredOn(const wxRect& display, const wxSize& window);
+
 // Where a grown window goes: centred on the display as usual, moved into
 // the work area when that would leave part of it outside.
-wxPoint GrownWindowPosition(const wxSize& display, const wxRect& workArea, const wxSize& window);
+wxPoint GrownWindowPosition(const wxRect& display, const wxRect& workArea, const wxSize& window);
 
 // Centres the window on the primary display at its standard size grown
 // for its scale, holds it at that size and shows it. On a move to a

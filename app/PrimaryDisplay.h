@@ -2,8 +2,10 @@
 
 #include <wx/gdicmn.h>
 
-// Size of the primary display in pixels.
-wxSize PrimaryDisplaySize();
+// The primary display in pixels: its size, and where it stands among the
+// desktop's monitors (on Windows always at 0,0; on X11 anywhere; without
+// a primary one, the first monitor).
+wxRect PrimaryDisplayArea();
 
 // The part of the primary display that windows may use: the display less
 // the desktop's panels and task bar.

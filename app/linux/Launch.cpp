@@ -26,13 +26,19 @@ void ExecWithProbe(const std::string& program, char* const argv[], caps::ProbeWo
         caps::ProbeProcess probe(std::move(work), caps::ProbeStart::WhenReleased);
         probe.Start();
         const auto child = probe.Running();
-        const bool handedOver = child && caps::ExportProbeChild(*child);
-        ::execv(program.c_str(), argv);
-        // Still here: take the hand-over back; the probe's destructor kills
-        // and reaps the child.
-        error = errno;
-        if (handedOver)
+        if (child && caps::ExportProbeChild(*child)) {
+            ::execv(program.c_str(), argv);
+            // Still here: take the hand-over back; the probe's destructor
+            // kills and reaps the child.
+            error = errno;
             caps::WithdrawProbeChild(*child);
+        }
+        // A child that cannot be handed over is killed and reaped here too,
+        // before the window program starts its own.
+    }
+    if (error == 0) {
+        ::execv(program.c_str(), argv);
+        error = errno;
     }
     errno = error;
 }

@@ -18,7 +18,8 @@ std::string WindowProgramPath(const std::string& relative);
 
 // Starts a probe child that does `work` once released, then replaces this
 // process with `program` (same process id, same arguments), handing the
-// child over.
+// child over. A child that cannot be handed over is killed and reaped
+// before the exec; the window program then starts one of its own.
 // Returns only when the exec failed, with errno telling why; the child
 // is then killed and reaped again.
 void ExecWithProbe(const std::string& program, char* const argv[], caps::ProbeWork work);

@@ -2,6 +2,7 @@
 
 #include <wx/display.h>
 
-wxSize PrimaryDisplaySize() { return wxDisplay().GetGeometry().GetSize(); }
+// wxDisplay() is the monitor the toolkit marks primary, else the first.
+wxRect PrimaryDisplayArea() { return wxDisplay().GetGeometry(); }
 
 wxRect PrimaryWorkArea() { return wxDisplay().GetClientArea(); }

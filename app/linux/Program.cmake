@@ -15,7 +15,9 @@ if(window_folder STREQUAL "" OR IS_ABSOLUTE "${window_folder}")
 endif()
 
 add_window_program(SkarvaneConfiguratorWindow)
-target_sources(SkarvaneConfiguratorWindow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/EarlyProbe.cpp)
+# Both programs open closed standard streams first (StandardStreams.cpp).
+target_sources(SkarvaneConfiguratorWindow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/EarlyProbe.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/StandardStreams.cpp)
 target_link_libraries(SkarvaneConfiguratorWindow PRIVATE gpu_probe)
 set_target_properties(SkarvaneConfiguratorWindow PROPERTIES
     OUTPUT_NAME SkarvaneConfigurator
@@ -25,7 +27,8 @@ add_library(launch STATIC ${CMAKE_CURRENT_LIST_DIR}/Launch.cpp)
 target_include_directories(launch PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(launch PUBLIC gpu_probe)
 
-add_executable(SkarvaneConfigurator ${CMAKE_CURRENT_LIST_DIR}/Launcher.cpp)
+add_executable(SkarvaneConfigurator ${CMAKE_CURRENT_LIST_DIR}/Launcher.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/StandardStreams.cpp)
 target_link_libraries(SkarvaneConfigurator PRIVATE launch)
 target_compile_definitions(SkarvaneConfigurator PRIVATE
     SKARVANE_WINDOW_PROGRAM_FOLDER="${window_folder}")

@@ -2,15 +2,16 @@
 
 #include <windows.h>
 
-wxSize PrimaryDisplaySize()
+// Windows puts the primary monitor's corner at 0,0.
+wxRect PrimaryDisplayArea()
 {
-    return wxSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return wxRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
 wxRect PrimaryWorkArea()
 {
     RECT area;
     if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0))
-        return wxRect(wxPoint(0, 0), PrimaryDisplaySize());
+        return PrimaryDisplayArea();
     return wxRect(area.left, area.top, area.right - area.left, area.bottom - area.top);
 }

@@ -1,7 +1,9 @@
 #include "caps/linux/ChildProcess.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -52,6 +54,19 @@ void AwaitRelease(const sigset_t& mask, std::chrono::nanoseconds limit)
             break;
     }
     RestoreSignalMask(mask);
+}
+
+void DieWithParent(pid_t parent)
+{
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        ::_exit(1);
+}
+
+bool ReaderGone(int writeEnd)
+{
+    // A pipe's write end reports an error once its last reader has closed.
+    pollfd end{writeEnd, 0, 0};
+    return ::poll(&end, 1, 0) == 1 && (end.revents & (POLLERR | POLLHUP | POLLNVAL));
 }
 
 void ReleaseChild(pid_t pid) { ::kill(pid, SIGCONT); }

@@ -21,6 +21,17 @@ void RestoreSignalMask(const sigset_t& mask);
 // then takes `mask` again.
 void AwaitRelease(const sigset_t& mask, std::chrono::nanoseconds limit);
 
+// In the child, first thing: asks to be killed when the parent dies, and
+// ends at once when the parent is already gone (it died before the ask
+// took effect). The signal comes when the parent's thread that forked the
+// child ends; an exec of the parent keeps that thread, and so the ask
+// holds for the program the parent becomes.
+void DieWithParent(pid_t parent);
+
+// In the child: whether nobody reads the pipe whose write end this is any
+// more, so that the work would be done for nothing.
+bool ReaderGone(int writeEnd);
+
 // In the parent: lets a child held back go on. Harmless to one that is not
 // held back (SIGCONT ends nothing).
 void ReleaseChild(pid_t pid);

@@ -8,7 +8,10 @@
 // in the way socket activation hands over sockets: the pipe's read end
 // stays open across exec and two environment variables name it and the
 // child. exec keeps the process id, so the child stays a child of the
-// program that receives it, which can wait for it and kill it as usual.
+// program that receives it, which can wait for it and kill it as usual;
+// and the child's parent-death signal (ChildProcess.h), tied to the
+// launcher's one thread, which the exec keeps, still comes when that
+// program ends.
 namespace caps {
 
 inline constexpr const char* ProbeFdVariable = "SKARVANE_PROBE_FD";

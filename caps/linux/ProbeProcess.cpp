@@ -95,6 +95,7 @@ void ProbeProcess::Start()
         return;
     const bool held = m_start == ProbeStart::WhenReleased;
     const sigset_t mask = held ? BlockReleaseSignal() : sigset_t{};
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (held && pid != 0)
         RestoreSignalMask(mask);
@@ -106,9 +107,15 @@ void ProbeProcess::Start()
     if (pid == 0) {
         // The child shares the parent's atexit handlers, static objects and
         // stdio buffers; _exit leaves them all alone.
+        // Never outlives the program that wants its answer, nor works for
+        // one that no longer reads it (a launcher whose hand-over failed,
+        // a window closed while the child was held back).
+        DieWithParent(parent);
         ::close(fds[0]);
         if (held)
             AwaitRelease(mask, HoldLimit);
+        if (ReaderGone(fds[1]))
+            ::_exit(1);
         int status = 0;
         try {
             if (m_work)

@@ -77,8 +77,9 @@ bool ListChosenOutputModes(Display* display, const XRRScreenResources& resources
         // XRRGetOutputInfo wants the resources non-const but leaves them be.
         infos.emplace_back(XRRGetOutputInfo(display, const_cast<XRRScreenResources*>(&resources),
                                             resources.outputs[i]));
-        outputs.push_back({resources.outputs[i],
-                           infos.back() && infos.back()->connection == RR_Connected});
+        const XRROutputInfo* info = infos.back().get();
+        outputs.push_back({resources.outputs[i], info && info->connection == RR_Connected,
+                           info && info->crtc != None});
     }
     const int chosen = ChooseRandrOutput(primary, outputs);
     if (chosen < 0)
@@ -152,16 +153,19 @@ std::vector<RandrMode> OrderRandrModes(std::vector<RandrMode> modes)
 
 int ChooseRandrOutput(unsigned long primary, const std::vector<RandrOutput>& outputs)
 {
+    int firstActive = -1;
     int firstConnected = -1;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (!outputs[i].connected)
             continue;
         if (primary != 0 && outputs[i].id == primary)
             return static_cast<int>(i);
+        if (firstActive < 0 && outputs[i].active)
+            firstActive = static_cast<int>(i);
         if (firstConnected < 0)
             firstConnected = static_cast<int>(i);
     }
-    return firstConnected;
+    return firstActive >= 0 ? firstActive : firstConnected;
 }
 
 bool ListRandrDisplayModes(const char* displayName, std::vector<DisplayMode>& modes)

@@ -10,6 +10,7 @@ namespace caps {
 struct RandrOutput {
     unsigned long id;
     bool connected;
+    bool active = true; // shows a picture: has a CRTC (a closed lid has none)
 };
 
 // A mode as RandR describes it: its size, its timing and its flags.
@@ -29,7 +30,8 @@ struct RandrMode {
 std::vector<RandrMode> OrderRandrModes(std::vector<RandrMode> modes);
 
 // Index of the output whose modes are listed: the primary one (0: none
-// set) when it is connected, else the first connected one; -1 when none is.
+// set) when it is connected, else the first connected one that is active,
+// else the first connected one; -1 when none is connected.
 int ChooseRandrOutput(unsigned long primary, const std::vector<RandrOutput>& outputs);
 
 // The modes of the chosen output of the display's default screen, in the

@@ -18,3 +18,20 @@ TEST(Placement, CentresTheWindowTruncatingTowardZero)
             << c.display.GetWidth() << "x" << c.display.GetHeight();
     }
 }
+
+TEST(Placement, CentresOnADisplayWhereverItStands)
+{
+    struct Case {
+        wxRect display;
+        wxPoint expected;
+    };
+    const wxSize window(300, 625);
+    for (const Case& c : {Case{{0, 0, 1920, 1080}, {810, 227}},
+                          Case{{1920, 0, 1920, 1080}, {2730, 227}},
+                          Case{{-1366, 0, 1366, 768}, {-833, 71}},
+                          Case{{0, 1080, 1280, 1024}, {490, 1279}},
+                          Case{{100, 50, 800, 600}, {350, 38}}}) {
+        EXPECT_EQ(CentredOn(c.display, window), c.expected)
+            << c.display.GetX() << "," << c.display.GetY();
+    }
+}

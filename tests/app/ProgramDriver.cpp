@@ -45,6 +45,13 @@ Started Start(const std::vector<std::string>& arguments, const std::string& fold
             command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
         }
         command.insert(command.end(), arguments.begin(), arguments.end());
+        if (!options.wrapper.empty()) {
+            command.front() = executable;
+            command.insert(command.begin(), options.wrapper.begin(), options.wrapper.end());
+            executable = options.wrapper.front();
+        }
+        for (int fd : options.closed)
+            close(fd);
         std::vector<char*> argv;
         for (std::string& word : command)
             argv.push_back(word.data());

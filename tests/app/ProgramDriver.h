@@ -24,6 +24,8 @@ struct StartOptions {
     std::string display;       // DISPLAY for the program; empty: ours
     bool unprivileged = false; // as nobody when we are root (setpriv)
     std::vector<std::pair<std::string, std::string>> environment; // set for the program
+    std::vector<std::string> wrapper; // a command the program is run under (strace ...)
+    std::vector<int> closed;          // standard descriptors the program starts without
 };
 
 // Starts the program in the folder, with the command's name as argv[0]

@@ -275,6 +275,26 @@ TEST(ProbeHandover, AHandOverThatDoesNotCheckOutIsIgnored)
     }
 }
 
+// Started with standard input closed, the probe's pipe would be descriptor
+// 0, which is never handed over: the held child is killed before the exec
+// rather than left to wake and work for nobody, and the program starts its own.
+TEST(ProbeHandover, AChildThatCannotBeHandedOverIsKilledBeforeTheExec)
+{
+    const std::string report = Distinctive();
+    const Launcher launch = ThroughLauncher([report](int fd) { WriteAll(fd, report); });
+    int status = 0;
+    auto got = RunLauncher(
+        [&launch] {
+            ::close(STDIN_FILENO);
+            launch();
+        },
+        status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got["output"];
+    EXPECT_EQ(got.count("launched"), 0u) << "the launcher's child went on working";
+    EXPECT_GT(std::atoi(got["child"].c_str()), 0) << "no probe of its own";
+    EXPECT_NE(got["report"], OneLine(report));
+}
+
 TEST(ProbeHandover, AFailedExecTakesTheChildBack)
 {
     errno = 0;

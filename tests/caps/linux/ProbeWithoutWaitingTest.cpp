@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <poll.h>
 
 using caps::FormatGpuReport;
@@ -180,6 +181,26 @@ TEST(ProbeProcess, AHeldBackChildWorksOnlyOnceReleased)
         EXPECT_LT(Clock::now() - start, caps::HoldLimit) << "not released";
         ExpectReaped(probe.ChildPid());
     }
+}
+
+// Let go when nobody reads its pipe any more (the program that held it
+// has closed it, or ended), the child ends without touching a driver.
+TEST(ProbeProcess, AChildWhoseReaderIsGoneEndsWithoutWorking)
+{
+    GoSignal worked;
+    ProbeProcess probe([&worked](int) { worked.Give(); }, caps::ProbeStart::WhenReleased);
+    probe.Start();
+    const auto child = probe.Running();
+    ASSERT_TRUE(child);
+    // The reader's descriptor now names the null device: the pipe has no reader.
+    const int null = ::open("/dev/null", O_RDONLY);
+    ASSERT_EQ(::dup2(null, child->fd), child->fd);
+    ::close(null);
+
+    probe.Collect(Patient);
+    ExpectReaped(child->pid);
+    pollfd ready{worked.fds[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, 0), 0) << "the child did its work for nobody";
 }
 
 } // namespace

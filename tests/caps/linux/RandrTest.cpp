@@ -151,6 +151,10 @@ TEST(RandrOutputChoice, PrimaryWhenConnectedElseFirstConnected)
         int chosen;
     };
     const Case cases[] = {
+        // Connected but switched off (a closed lid): no CRTC.
+        {"no primary, first switched off", 0, {{61, true, false}, {62, true, true}}, 1},
+        {"no primary, none switched on", 0, {{61, false}, {62, true, false}, {63, true, false}}, 1},
+        {"switched-off primary", 62, {{61, true, true}, {62, true, false}}, 1},
         {"no primary", 0, {{61, true}, {62, true}}, 0},
         {"no primary, first disconnected", 0, {{61, false}, {62, true}, {63, true}}, 1},
         {"connected primary", 63, {{61, true}, {62, false}, {63, true}}, 2},

@@ -154,6 +154,17 @@ protected:
         ASSERT_EQ(testErrors, 0) << "XRRSetOutputPrimary failed";
     }
 
+    // Drives the output from the CRTC with the mode at 0,0, or switches
+    // the CRTC off (output 0).
+    void SetCrtc(RRCrtc crtc, RROutput output, RRMode mode, Rotation rotation = RR_Rotate_0)
+    {
+        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(m_display, m_root);
+        XRRSetCrtcConfig(m_display, resources, crtc, CurrentTime, 0, 0, output ? mode : None,
+                         rotation, output ? &output : nullptr, output ? 1 : 0);
+        XRRFreeScreenResources(resources);
+        XSync(m_display, False);
+    }
+
     std::string m_name;
     Display* m_display = nullptr;
     XErrorHandler m_previousHandler = nullptr;
@@ -255,6 +266,42 @@ TEST_F(DummyXorg, ThePrimaryOutputIsListedWhenConnectedElseTheFirstConnected)
         EXPECT_EQ(std::count(listed.begin(), listed.end(), Size(1111, 777)), c.secondListed ? 1 : 0);
         EXPECT_FALSE(listed.empty());
     }
+}
+
+// A monitor plugged in but switched off (a closed laptop lid: connected,
+// no CRTC) listed before the one in use, and no primary output: the modes
+// are those of the one in use.
+TEST_F(DummyXorg, WithoutAPrimaryTheFirstActiveOutputIsListed)
+{
+    const RROutput first = Output("DUMMY0", true);
+    const RROutput second = Output("DUMMY1", true);
+    if (HasFailure())
+        return;
+    // A size only the second output lists.
+    AddMode(second, 1111, 777);
+    if (HasFatalFailure())
+        return;
+    XRROutputInfo* firstInfo = XRRGetOutputInfo(m_display, m_resources, first);
+    XRROutputInfo* secondInfo = XRRGetOutputInfo(m_display, m_resources, second);
+    ASSERT_TRUE(firstInfo && secondInfo && firstInfo->crtc && secondInfo->ncrtc > 0);
+    const RRCrtc firstCrtc = firstInfo->crtc;
+    const RRCrtc secondCrtc = secondInfo->crtcs[0];
+    XRRFreeOutputInfo(firstInfo);
+    XRRFreeOutputInfo(secondInfo);
+    XRRCrtcInfo* before = XRRGetCrtcInfo(m_display, m_resources, firstCrtc);
+    ASSERT_TRUE(before && before->x == 0 && before->y == 0);
+
+    SetCrtc(secondCrtc, second, m_added.back().second);
+    SetCrtc(firstCrtc, 0, None);
+    SetPrimary(0);
+    const std::vector<Size> listed = BackendSizes();
+    // Back as it was, before the added mode goes.
+    SetCrtc(firstCrtc, first, before->mode, before->rotation);
+    SetCrtc(secondCrtc, 0, None);
+    XRRFreeCrtcInfo(before);
+
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), Size(1111, 777)), 1);
+    EXPECT_EQ(testErrors, 0) << "X errors while switching the outputs";
 }
 
 } // namespace
