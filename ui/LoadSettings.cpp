@@ -63,7 +63,7 @@ void MyFrame::TellOfKeptCopies(const std::vector<std::string>& copies)
     file.MakeAbsolute();
     wxString places;
     for (const std::string& copy : copies)
-        places += (places.empty() ? "" : "\n") + UiText(copy);
+        places += (places.empty() ? "" : "\n") + UiPath(copy);
     const wxString text =
         wxString::Format(UiText(texts::InterruptedSaveCopyKept), file.GetFullPath(), places);
     CallAfter([this, text] { wxMessageBox(text, GetTitle(), wxOK | wxICON_WARNING, this); });

@@ -5,6 +5,7 @@
 #include <boost/property_tree/info_parser.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -232,6 +233,52 @@ TEST(WriteSettingsFile, WritesInPlaceWhileAnotherProgramHoldsTheFile)
 
     EXPECT_EQ(report.message, "");
     EXPECT_EQ(content, NewContent);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+}
+
+// Which file the name leads to, by its index on the volume.
+unsigned long long FileIndex(const std::string& path)
+{
+    const HANDLE file = CreateFileW(Wide(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    return (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+           information.nFileIndexLow;
+}
+
+// A program that looks for the file while Save runs (the engine starting,
+// a scanner) always finds it: the new file takes the old one's name in
+// one step, with nothing in between.
+TEST(WriteSettingsFile, TheNameIsNeverMissingWhileSaving)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    const unsigned long long before = FileIndex(path);
+    const std::wstring name = Wide(path);
+    std::atomic<bool> saving{true};
+    std::atomic<long> looks{0}, missing{0};
+    std::thread watcher([&] {
+        while (saving) {
+            ++looks;
+            if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+                ++missing;
+        }
+    });
+    constexpr int Saves = 200;
+    int saved = 0;
+    for (int i = 0; i < Saves; ++i)
+        saved += SaveError(path).empty() ? 1 : 0;
+    saving = false;
+    watcher.join();
+
+    EXPECT_EQ(saved, Saves);
+    EXPECT_EQ(missing.load(), 0) << "missing in " << missing << " of " << looks << " looks";
+    EXPECT_NE(FileIndex(path), before) << "replaced, not written in place";
+    EXPECT_EQ(ReadBytes(path), NewContent);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
 }
 
