@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -83,7 +85,10 @@ TEST_P(InFolder, SavesUnderEveryName)
     tree.put("Video.AnisoFiltration", "8");
     EXPECT_NO_THROW(WriteSettingsFile(SettingsFileName, tree));
     EXPECT_NE(ReadWide(File()).find("AnisoFiltration 8"), std::string::npos);
-    EXPECT_EQ(FolderEntries(Utf8Of(m_folder)), std::vector<std::string>{SettingsFileName});
+    std::vector<std::wstring> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(m_folder)))
+        entries.push_back(entry.path().filename().wstring());
+    EXPECT_EQ(entries, std::vector<std::wstring>{L"SkarvaneEngine.info"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Named, InFolder,
