@@ -18,17 +18,22 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstdlib>
+
 namespace {
 
 const std::string OldContent = "Video\r\n{\r\n    AnisoFiltration 4\r\n}\r\n";
 const std::string NewText = "Video\n{\n    AnisoFiltration 16\n}\n";
 
+enum class Plant {
+    Nothing,         // the user's own copy, as the program made it
+    AnotherAccount,  // the copy's bytes in a file another account owns
+    WritableByOthers // the copy, but everyone may write it
+};
+
 struct Planted {
     const char* label;
-    // What the copy's security is made, in the system's own notation;
-    // empty: as the program made it.
-    const wchar_t* security;
-    SECURITY_INFORMATION parts;
+    Plant plant;
     bool applied;
 };
 
@@ -76,43 +81,65 @@ DWORD SetSecurity(const std::wstring& path, std::wstring sddl, SECURITY_INFORMAT
     return error;
 }
 
+// Another account's file, given by tests/desktops/with-wine-foreign-file;
+// the settings file goes beside it. Empty without one.
+std::wstring ForeignFile()
+{
+    const char* file = std::getenv("SKARVANE_FOREIGN_FILE");
+    return file ? WideOf(file) : std::wstring();
+}
+
+// The copy's bytes moved into another account's file, which then takes
+// the copy's place, keeping its owner.
+bool GiveAway(const std::string& copy)
+{
+    const std::wstring foreign = ForeignFile();
+    return WriteWide(foreign, ReadWide(WideOf(copy))) &&
+           MoveFileExW(foreign.c_str(), WideOf(copy).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 class CopyOf : public testing::TestWithParam<Planted> {};
 
 TEST_P(CopyOf, AppliedOnlyWhenTheUsersAlone)
 {
     const Planted& planted = GetParam();
-    TestFolder folder;
-    const std::string path = folder.File(SettingsFileName);
-    ASSERT_TRUE(WriteWide(WideOf(path), OldContent));
-    const std::string copy = CutOffSave(path, NewText);
+    if (planted.plant == Plant::AnotherAccount && ForeignFile().empty())
+        GTEST_SKIP() << "needs another account's file (tests/desktops/with-wine-foreign-file)";
+    TestFolder own;
+    std::wstring folder = WideOf(own.Path());
+    if (planted.plant == Plant::AnotherAccount)
+        folder = ForeignFile().substr(0, ForeignFile().find_last_of(L"\\"));
+    const std::wstring path = folder + L"\\SkarvaneEngine.info";
+    ASSERT_TRUE(WriteWide(path, OldContent));
+    const std::string copy = CutOffSave(Utf8Of(path), NewText);
     ASSERT_NE(copy, "");
-    const std::string mix = ReadWide(WideOf(path));
+    const std::string mix = ReadWide(path);
     ASSERT_NE(mix, OldContent);
-    if (*planted.security) {
-        const DWORD error = SetSecurity(WideOf(copy), planted.security, planted.parts);
-        ASSERT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+    if (planted.plant == Plant::AnotherAccount) {
+        ASSERT_TRUE(GiveAway(copy));
+    }
+    if (planted.plant == Plant::WritableByOthers) {
+        // Wine keeps only what the file's mode holds: everyone's write is.
+        ASSERT_EQ(SetSecurity(WideOf(copy), L"D:P(A;;FA;;;{user})(A;;FA;;;SY)(A;;FRFW;;;WD)",
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION),
+                  static_cast<DWORD>(ERROR_SUCCESS));
     }
 
-    const InterruptedSave found = RecoverInterruptedSave(path);
+    const InterruptedSave found = RecoverInterruptedSave(Utf8Of(path));
     EXPECT_EQ(found.restored, planted.applied);
-    EXPECT_EQ(ReadWide(WideOf(path)), planted.applied ? OldContent : mix);
+    EXPECT_EQ(ReadWide(path), planted.applied ? OldContent : mix);
     EXPECT_EQ(GetFileAttributesW(WideOf(copy).c_str()) != INVALID_FILE_ATTRIBUTES,
               !planted.applied)
         << "only an applied copy goes";
+    DeleteFileW(WideOf(copy).c_str());
+    DeleteFileW(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CopyOf,
-    testing::Values(
-        Planted{"TheUsersOwn", L"", 0, true},
-        // The well-known "Users" group: every account of the machine.
-        Planted{"OwnedByAnother", L"O:BU", OWNER_SECURITY_INFORMATION, false},
-        Planted{"WritableByEveryone", L"D:P(A;;FA;;;{user})(A;;FA;;;SY)(A;;FRFW;;;WD)",
-                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, false},
-        Planted{"DeletableByUsers", L"D:P(A;;FA;;;{user})(A;;FRSD;;;BU)",
-                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, false},
-        Planted{"NoAccessList", L"D:NO_ACCESS_CONTROL",
-                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, false}),
+    testing::Values(Planted{"TheUsersOwn", Plant::Nothing, true},
+                    Planted{"OwnedByAnotherAccount", Plant::AnotherAccount, false},
+                    Planted{"WritableByOthers", Plant::WritableByOthers, false}),
     [](const testing::TestParamInfo<Planted>& info) { return info.param.label; });
 
 } // namespace

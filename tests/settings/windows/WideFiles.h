@@ -5,6 +5,7 @@
 #include <string>
 
 std::wstring WideOf(const std::string& utf8);
+std::string Utf8Of(const std::wstring& wide);
 
 // The file's bytes; empty when it cannot be read.
 std::string ReadWide(const std::wstring& path);
