@@ -200,7 +200,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // Written in place only where its old bytes can be kept meanwhile.
     if (!readable)
         return {WriteOutcome::CannotOpen, ERROR_ACCESS_DENIED};
-    const std::string resolved = Narrow(path);
+    const std::string resolved = NarrowUtf8(path);
     if (resolved.empty())
         return {WriteOutcome::CannotOpen, ERROR_INVALID_NAME};
     HandleBytes bytes(file.Release());

@@ -42,7 +42,7 @@ public:
     {
         m_places.push_back(file + ".before-save");
         m_state = StateFolder();
-        const std::string state = Narrow(m_state);
+        const std::string state = NarrowUtf8(m_state);
         if (!state.empty())
             m_places.push_back(state + "\\" + SharedCopyName(file, NameOf(file)));
     }
@@ -110,7 +110,7 @@ bool ResolvePath(std::string& path, unsigned long& error)
         error = ERROR_INVALID_NAME;
         return false;
     }
-    const std::string resolved = Narrow(FinalPath(wide));
+    const std::string resolved = NarrowUtf8(FinalPath(wide));
     if (resolved.empty()) {
         error = ERROR_INVALID_NAME;
         return false;

@@ -18,7 +18,7 @@ std::wstring Widen(const std::string& text)
     return wide;
 }
 
-std::string Narrow(const std::wstring& text)
+std::string NarrowUtf8(const std::wstring& text)
 {
     if (text.empty())
         return std::string();

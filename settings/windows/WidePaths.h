@@ -9,7 +9,7 @@
 // or Chinese). The system's calls take wide ones. Both give an empty
 // string for text that does not convert whole.
 std::wstring Widen(const std::string& text);
-std::string Narrow(const std::wstring& text);
+std::string NarrowUtf8(const std::wstring& text);
 
 // The file a path leads to, symbolic links and junctions followed, as a
 // full path without the "\\?\" prefix; the full path itself when it names
