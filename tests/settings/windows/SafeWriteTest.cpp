@@ -16,6 +16,9 @@
 #endif
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 namespace pt = boost::property_tree;
 
 namespace {
@@ -257,7 +260,11 @@ TEST(WriteSettingsFile, TheNameIsNeverMissingWhileSaving)
     TestFolder folder;
     const std::string path = folder.File(SettingsFileName);
     WriteBytes(path, OldContent);
+    // A file system may give a later file the number of a removed one:
+    // only the first save tells a replacement from a write in place.
     const unsigned long long before = FileIndex(path);
+    ASSERT_EQ(SaveError(path), "");
+    EXPECT_NE(FileIndex(path), before) << "replaced, not written in place";
     const std::wstring name = Wide(path);
     std::atomic<bool> saving{true};
     std::atomic<long> looks{0}, missing{0};
@@ -276,10 +283,59 @@ TEST(WriteSettingsFile, TheNameIsNeverMissingWhileSaving)
     watcher.join();
 
     EXPECT_EQ(saved, Saves);
+    EXPECT_GT(looks.load(), 0);
     EXPECT_EQ(missing.load(), 0) << "missing in " << missing << " of " << looks << " looks";
-    EXPECT_NE(FileIndex(path), before) << "replaced, not written in place";
     EXPECT_EQ(ReadBytes(path), NewContent);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+}
+
+// Everyone's rights on a file, as the system reports them.
+ACCESS_MASK EveryonesRights(const std::string& path)
+{
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS)
+        return 0;
+    ACCESS_MASK rights = 0;
+    for (DWORD i = 0; access && i < access->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* entry = nullptr;
+        if (GetAce(access, i, reinterpret_cast<void**>(&entry)) &&
+            entry->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            IsWellKnownSid(&entry->SidStart, WinWorldSid))
+            rights |= entry->Mask;
+    }
+    LocalFree(descriptor);
+    return rights;
+}
+
+// Whom the file lets write it is the file's, not the new text's: a
+// replacement keeps it (under Wine, as far as the file's mode can say).
+TEST(WriteSettingsFile, ReplacementKeepsWhoMayWriteTheFile)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    const unsigned long long before = FileIndex(path);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;CO)(A;;FRFW;;;WD)", SDDL_REVISION_1, &descriptor,
+        nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL access = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted);
+    std::wstring name = Wide(path);
+    ASSERT_EQ(SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, access, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(descriptor);
+    const ACCESS_MASK rights = EveryonesRights(path);
+    ASSERT_TRUE(rights & FILE_WRITE_DATA) << std::hex << rights;
+
+    EXPECT_EQ(SaveError(path), "");
+    EXPECT_NE(FileIndex(path), before) << "replaced, not written in place";
+    EXPECT_EQ(EveryonesRights(path), rights);
+    EXPECT_EQ(ReadBytes(path), NewContent);
 }
 
 } // namespace
