@@ -11,8 +11,9 @@
 std::wstring WideOf(const std::string& utf8)
 {
     std::wstring wide(utf8.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
-        CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], static_cast<int>(wide.size()))));
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                                             static_cast<int>(utf8.size()),
+                                                             &wide[0], static_cast<int>(wide.size()))));
     return wide;
 }
 
