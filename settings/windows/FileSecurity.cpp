@@ -43,17 +43,38 @@ constexpr ACCESS_MASK ChangesTheFile = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE
                                        FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER |
                                        GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
 
+// True when the process runs with administrator rights (elevated).
+bool Elevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool got =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
+    CloseHandle(token);
+    return got && elevation.TokenIsElevated != 0;
+}
+
 } // namespace
 
 SecurityDescriptor OnlyThisUserAndAdministrators()
 {
-    std::vector<char> user = ThisUser();
-    wchar_t* sid = nullptr;
-    if (user.empty() || !ConvertSidToStringSidW(user.data(), &sid))
-        return nullptr;
-    const std::wstring sddl =
-        std::wstring(L"D:P(A;;FA;;;") + sid + L")(A;;FA;;;SY)(A;;FA;;;BA)";
-    LocalFree(sid);
+    std::wstring sddl;
+    if (Elevated()) {
+        // The elevated account may be another than the player's (its
+        // password typed at the prompt): the player's next start must
+        // find the copy the administrators' alone, and be able to read it.
+        sddl = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)";
+    } else {
+        std::vector<char> user = ThisUser();
+        wchar_t* sid = nullptr;
+        if (user.empty() || !ConvertSidToStringSidW(user.data(), &sid))
+            return nullptr;
+        sddl = std::wstring(L"D:P(A;;FA;;;") + sid + L")(A;;FA;;;SY)(A;;FA;;;BA)";
+        LocalFree(sid);
+    }
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr))

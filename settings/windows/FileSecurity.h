@@ -14,7 +14,9 @@ using SecurityDescriptor = std::unique_ptr<void, LocalFreeDeleter>;
 
 // Full access for this user, SYSTEM and administrators, for no one else,
 // and nothing inherited from the folder: what a new copy of the settings
-// file is created with. None when the system cannot tell who the user is.
+// file is created with. With administrator rights, for SYSTEM and the
+// administrators, and reading for the machine's users. None when the
+// system cannot tell who the user is.
 SecurityDescriptor OnlyThisUserAndAdministrators();
 
 // Gives the file at to the owner, group and access list of the file at
