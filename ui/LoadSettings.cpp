@@ -66,7 +66,7 @@ void MyFrame::TellOfCopies(const char* message, const std::vector<std::string>& 
     file.MakeAbsolute();
     wxString places;
     for (const std::string& copy : copies)
-        places += (places.empty() ? "" : "\n") + UiText(copy);
+        places += (places.empty() ? "" : "\n") + UiPath(copy);
     const wxString text =
         wxString::Format(UiText(message), file.GetFullPath(), places);
     CallAfter([this, text] { wxMessageBox(text, GetTitle(), wxOK | wxICON_WARNING, this); });

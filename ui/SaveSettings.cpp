@@ -32,7 +32,7 @@ wxString SaveFailureText(const SettingsWriteError& error)
     case SettingsWriteError::Kind::WriteFailedCopyKept:
         reason = wxString::Format(UiText(texts::SaveWriteFailed),
                                   SystemErrorText(error.systemError())) +
-                 "\n\n" + wxString::Format(UiText(texts::SaveCopyKept), UiText(error.keptCopy()));
+                 "\n\n" + wxString::Format(UiText(texts::SaveCopyKept), UiPath(error.keptCopy()));
         break;
     }
     return wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" + reason +

@@ -2,6 +2,7 @@
 
 #include "settings/InPlaceWrite.h"
 #include "settings/SystemFiles.h"
+#include "settings/windows/FileSecurity.h"
 #include "settings/windows/HandleBytes.h"
 #include "settings/windows/TempFile.h"
 #include "settings/windows/WidePaths.h"
@@ -73,11 +74,19 @@ Place PlaceOf(const std::wstring& path)
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-// The temporary file, written and flushed, takes the old file's place.
-// ReplaceFileW gives it the old file's attributes and security (its
-// ACL, owner, encryption and compression) or fails; it fails too while
-// another program holds the old file without delete sharing.
-// error is set when it fails.
+// The attributes a replacement keeps; the rest (read-only, temporary,
+// sparse ...) the file either cannot have here or gets from its content.
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The temporary file, written and flushed, takes the old file's place by
+// one rename, so the name holds the old file or the new one at every
+// instant. (ReplaceFileW moves the old file aside first, and a crash
+// there, or a failed move back, leaves no file under the name at all.)
+// The temporary file first takes the old file's attributes and security
+// (its owner and access list); where it cannot, or while another program
+// holds the old file without delete sharing, nothing is replaced and the
+// file is written in place instead. error is set when it fails.
 Safely ReplaceSafely(const std::wstring& path, const std::string& content, bool exists,
                      DWORD& error)
 {
@@ -91,46 +100,26 @@ Safely ReplaceSafely(const std::wstring& path, const std::string& content, bool 
         error = GetLastError();
         return Safely::Failed;
     }
-    if (!exists) {
-        if (!MoveFileExW(temp.Name().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (exists) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & KeptAttributes) != 0 &&
+            !SetFileAttributesW(temp.Name().c_str(), attributes & KeptAttributes)) {
             error = GetLastError();
             return Safely::Impossible;
         }
-        temp.Keep();
-        return Safely::Replaced;
+        if (!CarrySecurityOver(path, temp.Name(), error))
+            return Safely::Impossible;
     }
-    // Not every ReplaceFileW carries the attributes over (Wine's does not).
-    const DWORD kept = GetFileAttributesW(path.c_str()) &
-                       (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (kept != 0)
-        SetFileAttributesW(temp.Name().c_str(), kept);
-    // With a backup name of its own, a failed replacement leaves nothing
-    // it made on its own behalf (Wine's left temporary files), and the
-    // old file, should it be left under that name, is found again.
-    const std::wstring backup = temp.Name() + L".old";
+    const DWORD how = MOVEFILE_WRITE_THROUGH | (exists ? MOVEFILE_REPLACE_EXISTING : 0);
     // A moment's hold by a scanner is waited for; a longer one is left
     // to the write in place.
     for (int attempt = 0;; ++attempt) {
-        if (ReplaceFileW(path.c_str(), temp.Name().c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+        if (MoveFileExW(temp.Name().c_str(), path.c_str(), how)) {
             temp.Keep();
-            DeleteFileW(backup.c_str());
             return Safely::Replaced;
         }
         error = GetLastError();
-        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            // The old file was moved aside and the new one not moved in:
-            // the old one goes back.
-            if (!MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-                error = GetLastError();
-                temp.Keep(); // the old file is at the backup name, the new one here
-                return Safely::Failed;
-            }
-        }
-        DeleteFileW(backup.c_str());
-        if (attempt >= 4 || !(Busy(error) || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-                              error == ERROR_ACCESS_DENIED))
+        if (!exists || attempt >= 4 || !(Busy(error) || error == ERROR_ACCESS_DENIED))
             return Safely::Impossible;
         Sleep(50);
     }
@@ -211,7 +200,9 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // Written in place only where its old bytes can be kept meanwhile.
     if (!readable)
         return {WriteOutcome::CannotOpen, ERROR_ACCESS_DENIED};
-    const std::string resolved = NarrowAnsi(path);
+    const std::string resolved = NarrowUtf8(path);
+    if (resolved.empty())
+        return {WriteOutcome::CannotOpen, ERROR_INVALID_NAME};
     HandleBytes bytes(file.Release());
     return WriteInPlace(bytes, resolved, content, *system_files::CopiesOf(resolved));
 }

@@ -1,5 +1,6 @@
 #include "settings/SystemFiles.h"
 
+#include "settings/windows/FileSecurity.h"
 #include "settings/windows/HandleBytes.h"
 #include "settings/windows/WidePaths.h"
 
@@ -41,17 +42,27 @@ public:
     {
         m_places.push_back(file + ".before-save");
         m_state = StateFolder();
-        if (!m_state.empty())
-            m_places.push_back(NarrowAnsi(m_state) + "\\" + SharedCopyName(file, NameOf(file)));
+        const std::string state = NarrowUtf8(m_state);
+        if (!state.empty())
+            m_places.push_back(state + "\\" + SharedCopyName(file, NameOf(file)));
     }
 
     std::vector<std::string> Places() const override { return m_places; }
 
+    // Only this user (and the administrators) may write it, whatever the
+    // folder lets others do, so that the next start can tell it from one
+    // that another account planted.
     std::unique_ptr<FileBytes> Create(const std::string& place, unsigned long& error) override
     {
+        const SecurityDescriptor descriptor = OnlyThisUserAndAdministrators();
+        if (!descriptor) {
+            error = GetLastError();
+            return nullptr;
+        }
+        SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
         const auto create = [&] {
             return CreateFileW(Widen(place).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                               &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         };
         HANDLE handle = create();
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND &&
@@ -62,7 +73,9 @@ public:
         return Opened(handle);
     }
 
-    // A plain file, not a link or junction leading elsewhere.
+    // A plain file, not a link or junction leading elsewhere, of this
+    // user's and written by no one else: in a folder where others may
+    // create files, another account could plant one.
     std::unique_ptr<FileBytes> Open(const std::string& place) override
     {
         const HANDLE handle =
@@ -73,7 +86,8 @@ public:
         if (!copy || GetFileType(handle) != FILE_TYPE_DISK ||
             !GetFileInformationByHandle(handle, &information) ||
             (information.dwFileAttributes &
-             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+            !OwnedByThisUserAlone(handle))
             return nullptr;
         return copy;
     }
@@ -96,7 +110,12 @@ bool ResolvePath(std::string& path, unsigned long& error)
         error = ERROR_INVALID_NAME;
         return false;
     }
-    path = NarrowAnsi(FinalPath(wide));
+    const std::string resolved = NarrowUtf8(FinalPath(wide));
+    if (resolved.empty()) {
+        error = ERROR_INVALID_NAME;
+        return false;
+    }
+    path = resolved;
     return true;
 }
 

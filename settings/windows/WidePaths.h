@@ -4,10 +4,12 @@
 
 #include <string>
 
-// The program's narrow paths are in the ANSI code page, as for the
-// streams that read the settings file; the system's calls take wide ones.
+// The program's narrow paths are UTF-8, which holds every name a folder
+// can have; the ANSI code page holds only some (a Western one no Cyrillic
+// or Chinese). The system's calls take wide ones. Both give an empty
+// string for text that does not convert whole.
 std::wstring Widen(const std::string& text);
-std::string NarrowAnsi(const std::wstring& text);
+std::string NarrowUtf8(const std::wstring& text);
 
 // The file a path leads to, symbolic links and junctions followed, as a
 // full path without the "\\?\" prefix; the full path itself when it names

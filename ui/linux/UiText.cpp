@@ -9,6 +9,8 @@
 // The Linux program's texts are UTF-8.
 wxString UiText(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 
+wxString UiPath(const std::string& path) { return UiText(path); }
+
 // The program keeps the classic locale for its numbers, so the user's
 // locale (LANG, LC_ALL, LC_MESSAGES) is made for this one lookup only.
 wxString SystemErrorText(unsigned long code)

@@ -19,6 +19,8 @@ wxCSConv& Cp1251()
 
 wxString UiText(const std::string& text) { return wxString(text.data(), Cp1251(), text.size()); }
 
+wxString UiPath(const std::string& path) { return wxString::FromUTF8(path.data(), path.size()); }
+
 // The user's language: FormatMessage picks it for language 0.
 wxString SystemErrorText(unsigned long code)
 {

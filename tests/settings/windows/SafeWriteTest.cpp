@@ -5,6 +5,7 @@
 #include <boost/property_tree/info_parser.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace pt = boost::property_tree;
 
@@ -233,6 +237,105 @@ TEST(WriteSettingsFile, WritesInPlaceWhileAnotherProgramHoldsTheFile)
     EXPECT_EQ(report.message, "");
     EXPECT_EQ(content, NewContent);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+}
+
+// Which file the name leads to, by its index on the volume.
+unsigned long long FileIndex(const std::string& path)
+{
+    const HANDLE file = CreateFileW(Wide(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    return (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+           information.nFileIndexLow;
+}
+
+// A program that looks for the file while Save runs (the engine starting,
+// a scanner) always finds it: the new file takes the old one's name in
+// one step, with nothing in between.
+TEST(WriteSettingsFile, TheNameIsNeverMissingWhileSaving)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    // A file system may give a later file the number of a removed one:
+    // only the first save tells a replacement from a write in place.
+    const unsigned long long before = FileIndex(path);
+    ASSERT_EQ(SaveError(path), "");
+    EXPECT_NE(FileIndex(path), before) << "replaced, not written in place";
+    const std::wstring name = Wide(path);
+    std::atomic<bool> saving{true};
+    std::atomic<long> looks{0}, missing{0};
+    std::thread watcher([&] {
+        while (saving) {
+            ++looks;
+            if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+                ++missing;
+        }
+    });
+    constexpr int Saves = 200;
+    int saved = 0;
+    for (int i = 0; i < Saves; ++i)
+        saved += SaveError(path).empty() ? 1 : 0;
+    saving = false;
+    watcher.join();
+
+    EXPECT_EQ(saved, Saves);
+    EXPECT_GT(looks.load(), 0);
+    EXPECT_EQ(missing.load(), 0) << "missing in " << missing << " of " << looks << " looks";
+    EXPECT_EQ(ReadBytes(path), NewContent);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+}
+
+// Everyone's rights on a file, as the system reports them.
+ACCESS_MASK EveryonesRights(const std::string& path)
+{
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS)
+        return 0;
+    ACCESS_MASK rights = 0;
+    for (DWORD i = 0; access && i < access->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* entry = nullptr;
+        if (GetAce(access, i, reinterpret_cast<void**>(&entry)) &&
+            entry->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            IsWellKnownSid(&entry->SidStart, WinWorldSid))
+            rights |= entry->Mask;
+    }
+    LocalFree(descriptor);
+    return rights;
+}
+
+// Whom the file lets write it is the file's, not the new text's: a
+// replacement keeps it (under Wine, as far as the file's mode can say).
+TEST(WriteSettingsFile, ReplacementKeepsWhoMayWriteTheFile)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    const unsigned long long before = FileIndex(path);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;CO)(A;;FRFW;;;WD)", SDDL_REVISION_1, &descriptor,
+        nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL access = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted);
+    std::wstring name = Wide(path);
+    ASSERT_EQ(SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, access, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(descriptor);
+    const ACCESS_MASK rights = EveryonesRights(path);
+    ASSERT_TRUE(rights & FILE_WRITE_DATA) << std::hex << rights;
+
+    EXPECT_EQ(SaveError(path), "");
+    EXPECT_NE(FileIndex(path), before) << "replaced, not written in place";
+    EXPECT_EQ(EveryonesRights(path), rights);
+    EXPECT_EQ(ReadBytes(path), NewContent);
 }
 
 } // namespace
