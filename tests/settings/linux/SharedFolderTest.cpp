@@ -18,11 +18,19 @@ struct LinkCase {
     mode_t folderMode;
     bool othersLink; // the link is nobody's, not the saving user's
     bool followed;
+    // The link names the file's folder rather than the file: the kernel
+    // applies its rule to every link on the way.
+    bool linksFolder = false;
 };
 
 void PrintTo(const LinkCase& param, std::ostream* out)
 {
     *out << param.name;
+}
+
+std::string NameOfLink(const std::string& link)
+{
+    return link.substr(link.find_last_of('/') + 1);
 }
 
 class LinkInASharedFolder : public testing::TestWithParam<LinkCase> {};
@@ -36,18 +44,21 @@ TEST_P(LinkInASharedFolder, IsFollowedOnlyAsTheKernelWould)
     const std::string shared = test.File("tmp");
     ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
     ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
-    const std::string target = test.File("root-only");
+    const std::string rootOnly = test.File("root-only");
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    const std::string target = c.linksFolder ? rootOnly + "/" + SettingsFileName : rootOnly + "/file";
     WriteBytes(target, "secret 1\n");
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-    const std::string link = shared + "/" + SettingsFileName;
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string link = shared + "/" + (c.linksFolder ? "game" : SettingsFileName);
+    ASSERT_EQ(symlink(c.linksFolder ? rootOnly.c_str() : target.c_str(), link.c_str()), 0);
     if (c.othersLink) {
         ASSERT_TRUE(GiveToUnprivileged(link));
     }
 
     SettingsTree tree;
     tree.put("Video.AnisoFiltration", "16");
-    const SaveReport report = Save(link, tree);
+    const SaveReport report =
+        Save(c.linksFolder ? link + "/" + SettingsFileName : link, tree);
     if (c.followed) {
         EXPECT_EQ(report.result, Saved);
         EXPECT_NE(ReadBytes(target).find("AnisoFiltration 16"), std::string::npos);
@@ -59,7 +70,7 @@ TEST_P(LinkInASharedFolder, IsFollowedOnlyAsTheKernelWould)
     struct stat status;
     ASSERT_EQ(lstat(link.c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
-    EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{SettingsFileName});
+    EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{NameOfLink(link)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LinkCase{"OthersLinkInStickyWorldWritable", 01777, true, false},
                     LinkCase{"OwnLinkInStickyWorldWritable", 01777, false, true},
                     LinkCase{"OthersLinkInStickyFolderOthersCannotWrite", 01775, true, true},
-                    LinkCase{"OthersLinkInWorldWritableNotSticky", 0777, true, true}),
+                    LinkCase{"OthersLinkInWorldWritableNotSticky", 0777, true, true},
+                    LinkCase{"OthersFolderLinkInStickyWorldWritable", 01777, true, false, true},
+                    LinkCase{"OwnFolderLinkInStickyWorldWritable", 01777, false, true, true}),
     [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 } // namespace
