@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,13 +187,24 @@ public:
             error = static_cast<unsigned long>(errno);
             return nullptr;
         }
+        // Held while this save lives (the system lets go when it dies), so
+        // no other configurator, starting or saving meanwhile, applies or
+        // retires the copy of a save that is still writing. Someone who
+        // opened it in the moment before had found an unfinished copy,
+        // which is theirs to remove.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = static_cast<unsigned long>(errno);
+            close(fd);
+            return nullptr;
+        }
         // Its name must outlive a power cut as its content does.
         SyncFolder(FolderOf(place));
         return std::make_unique<FdBytes>(fd);
     }
 
     // Only a plain file of this user's, which no one else may have
-    // written: in a shared folder another user could plant one.
+    // written: in a shared folder another user could plant one. Held
+    // until it is let go, as a save holds the copy it makes.
     std::unique_ptr<FileBytes> Open(const std::string& place) override
     {
         const int fd = open(place.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -202,6 +214,9 @@ public:
         struct stat status;
         if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
             (status.st_mode & 022) != 0)
+            return nullptr;
+        // A save that is still running holds its copy.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
             return nullptr;
         return copy;
     }
