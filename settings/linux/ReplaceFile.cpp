@@ -199,8 +199,10 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     if (!system_files::ResolvePath(path, error))
         return {WriteOutcome::CannotOpen, error};
 
+    // The path is free of links now, and stays so: a link put at the
+    // name since (another user's, in a shared folder) is not followed.
     struct stat named;
-    if (stat(path.c_str(), &named) != 0) {
+    if (lstat(path.c_str(), &named) != 0) {
         if (errno == ENOENT)
             return CreateNewFile(path, text);
         return Failed(WriteOutcome::CannotOpen);
@@ -213,7 +215,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // a file the user may not write. Without blocking, in case the name
     // has just been given to a FIFO. Reading it too, for its copy, where
     // it is written in place.
-    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int flags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
     int fd = open(path.c_str(), O_RDWR | flags);
     const bool readable = fd >= 0;
     if (!readable && errno == EACCES)

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,5 +85,68 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"OthersFolderLinkInStickyWorldWritable", 01777, true, false, true},
                     LinkCase{"OwnFolderLinkInStickyWorldWritable", 01777, false, true, true}),
     [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+// The other user's move: a link made ready beforehand takes the name.
+char readyLink[4096];
+char settingsName[4096];
+extern "C" void SwapInTheLink(int)
+{
+    rename(readyLink, settingsName);
+}
+
+// strace attached to this process: at its second look at the name (the
+// first is the check for links) it is sent SIGUSR1, which swaps the link
+// in before the file is opened.
+bool SwapAfterTheCheck(const std::string& name)
+{
+    signal(SIGUSR1, SwapInTheLink);
+    const std::string self = std::to_string(getpid());
+    if (fork() == 0) {
+        execlp("strace", "strace", "-o", "/dev/null", "-p", self.c_str(), "-P", name.c_str(),
+               "-e", "trace=newfstatat", "-e", "inject=newfstatat:signal=USR1:when=2",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Traced once the status names a tracer.
+    for (;;) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("TracerPid:", 0) == 0 && line.find_first_not_of("\t 0", 10) != std::string::npos)
+                return true;
+        usleep(10000);
+    }
+}
+
+TEST(LinkInASharedFolder, SwappedInAfterTheCheckIsNotFollowed)
+{
+    if (!Root())
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TestFolder test;
+    const std::string shared = test.File("tmp");
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string target = test.File("root-only");
+    WriteBytes(target, "secret 1\n");
+    // A second name: the file would be written in place.
+    ASSERT_EQ(link(target.c_str(), test.File("second").c_str()), 0);
+    const std::string name = shared + "/" + SettingsFileName;
+    WriteBytes(name, "Video\n{\n}\n");
+    const std::string ready = shared + "/ready";
+    ASSERT_EQ(symlink(target.c_str(), ready.c_str()), 0);
+    ASSERT_TRUE(GiveToUnprivileged(name) && GiveToUnprivileged(ready));
+    std::snprintf(readyLink, sizeof readyLink, "%s", ready.c_str());
+    std::snprintf(settingsName, sizeof settingsName, "%s", name.c_str());
+
+    SettingsTree tree;
+    tree.put("Video.AnisoFiltration", "16");
+    ChildSave how;
+    how.prepare = [&] { SwapAfterTheCheck(name); };
+    const SaveReport report = SaveInAChild(name, tree, how);
+    EXPECT_EQ(ReadBytes(target), "secret 1\n");
+    EXPECT_EQ(report.result, CannotOpen);
+    struct stat status;
+    ASSERT_EQ(lstat(name.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was swapped in";
+}
 
 } // namespace
