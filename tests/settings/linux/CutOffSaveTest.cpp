@@ -128,6 +128,26 @@ TEST_F(CutOff, AGoodSaveRetiresTheCopyOfAFailedOne)
     }
 }
 
+// The same file under the engine's name in a second folder (a hard
+// link): the failed save's copy waits beside the first name, the good
+// save goes through the second, and a start through the first comes.
+// Disabled: it fails today. A copy is found only at the places of the
+// name it was made through, so the good save cannot retire it, and the
+// start takes the chosen text for a mix of the copy's and reverts it.
+TEST_F(CutOff, DISABLED_AGoodSaveThroughAnotherNameIsNotReverted)
+{
+    TestFolder otherFolder;
+    const std::string other = otherFolder.File(SettingsFileName);
+    WriteBytes(path, Before);
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    ASSERT_EQ(SaveOnADyingDisk(path, CutOffText, 10), WriteOutcome::WriteFailedCopyKept);
+    ASSERT_EQ(Save(other, TreeOf(Chosen)).result, Saved);
+    ASSERT_EQ(ReadBytes(path), Chosen);
+
+    RecoverInterruptedSave(path);
+    EXPECT_EQ(ReadBytes(path), Chosen);
+}
+
 // A start told the player of a copy (the file had changed since); then
 // the player saved: no later start applies that copy, which stays theirs.
 TEST_F(CutOff, ACopyToldOfIsNeverAppliedLater)
