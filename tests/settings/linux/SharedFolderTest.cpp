@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -101,7 +102,8 @@ bool SwapAfterTheCheck(const std::string& name)
 {
     signal(SIGUSR1, SwapInTheLink);
     const std::string self = std::to_string(getpid());
-    if (fork() == 0) {
+    const pid_t tracer = fork();
+    if (tracer == 0) {
         execlp("strace", "strace", "-o", "/dev/null", "-p", self.c_str(), "-P", name.c_str(),
                "-e", "trace=newfstatat", "-e", "inject=newfstatat:signal=USR1:when=2",
                static_cast<char*>(nullptr));
@@ -113,6 +115,8 @@ bool SwapAfterTheCheck(const std::string& name)
         for (std::string line; std::getline(status, line);)
             if (line.rfind("TracerPid:", 0) == 0 && line.find_first_not_of("\t 0", 10) != std::string::npos)
                 return true;
+        if (waitpid(tracer, nullptr, WNOHANG) != 0)
+            return false;
         usleep(10000);
     }
 }
