@@ -87,25 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"OwnFolderLinkInStickyWorldWritable", 01777, false, true, true}),
     [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
-// The other user's move: a link made ready beforehand takes the name.
+// The other user's move: their own file or folder on the way is put
+// aside, and a link made ready beforehand takes its name.
+char swapped[4096];
+char putAside[4096];
 char readyLink[4096];
-char settingsName[4096];
 extern "C" void SwapInTheLink(int)
 {
-    rename(readyLink, settingsName);
+    rename(swapped, putAside);
+    rename(readyLink, swapped);
 }
 
-// strace attached to this process: at its second look at the name (the
-// first is the check for links) it is sent SIGUSR1, which swaps the link
-// in before the file is opened.
-bool SwapAfterTheCheck(const std::string& name)
+// strace attached to this process: right after the program's check for
+// links on the file's path (its look at the whole path), it is sent
+// SIGUSR1, which swaps the link in.
+bool SwapAfterTheCheck(const std::string& path)
 {
     signal(SIGUSR1, SwapInTheLink);
     const std::string self = std::to_string(getpid());
     const pid_t tracer = fork();
     if (tracer == 0) {
-        execlp("strace", "strace", "-o", "/dev/null", "-p", self.c_str(), "-P", name.c_str(),
-               "-e", "trace=newfstatat", "-e", "inject=newfstatat:signal=USR1:when=2",
+        execlp("strace", "strace", "-o", "/dev/null", "-p", self.c_str(), "-P", path.c_str(),
+               "-e", "trace=newfstatat", "-e", "inject=newfstatat:signal=USR1:when=1",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -121,36 +124,49 @@ bool SwapAfterTheCheck(const std::string& name)
     }
 }
 
-TEST(LinkInASharedFolder, SwappedInAfterTheCheckIsNotFollowed)
+class SwappedIn : public testing::TestWithParam<bool /* a folder on the way */> {};
+
+TEST_P(SwappedIn, AfterTheCheckALinkIsNotFollowed)
 {
+    const bool folderSwapped = GetParam();
     if (!Root())
         GTEST_SKIP() << "giving a file to another user needs root";
     TestFolder test;
     const std::string shared = test.File("tmp");
     ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    const std::string target = test.File("root-only");
+    const std::string rootOnly = test.File("root-only");
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    const std::string target = rootOnly + "/" + SettingsFileName;
     WriteBytes(target, "secret 1\n");
     // A second name: the file would be written in place.
-    ASSERT_EQ(link(target.c_str(), test.File("second").c_str()), 0);
-    const std::string name = shared + "/" + SettingsFileName;
-    WriteBytes(name, "Video\n{\n}\n");
+    ASSERT_EQ(link(target.c_str(), (rootOnly + "/second").c_str()), 0);
+    const std::string game = shared + "/game";
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    const std::string path = game + "/" + SettingsFileName;
+    WriteBytes(path, "Video\n{\n}\n");
     const std::string ready = shared + "/ready";
-    ASSERT_EQ(symlink(target.c_str(), ready.c_str()), 0);
-    ASSERT_TRUE(GiveToUnprivileged(name) && GiveToUnprivileged(ready));
+    ASSERT_EQ(symlink(folderSwapped ? rootOnly.c_str() : target.c_str(), ready.c_str()), 0);
+    ASSERT_TRUE(GiveToUnprivileged(game) && GiveToUnprivileged(path) && GiveToUnprivileged(ready));
+    std::snprintf(swapped, sizeof swapped, "%s", (folderSwapped ? game : path).c_str());
+    std::snprintf(putAside, sizeof putAside, "%s", (shared + "/aside").c_str());
     std::snprintf(readyLink, sizeof readyLink, "%s", ready.c_str());
-    std::snprintf(settingsName, sizeof settingsName, "%s", name.c_str());
 
     SettingsTree tree;
     tree.put("Video.AnisoFiltration", "16");
     ChildSave how;
-    how.prepare = [&] { SwapAfterTheCheck(name); };
-    const SaveReport report = SaveInAChild(name, tree, how);
+    how.prepare = [&] { SwapAfterTheCheck(path); };
+    const SaveReport report = SaveInAChild(path, tree, how);
     EXPECT_EQ(ReadBytes(target), "secret 1\n");
-    EXPECT_EQ(report.result, CannotOpen);
+    EXPECT_NE(report.result, Saved);
     struct stat status;
-    ASSERT_EQ(lstat(name.c_str(), &status), 0);
+    ASSERT_EQ(lstat(swapped, &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was swapped in";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwappedIn, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AFolderOnTheWay" : "TheFile";
+                         });
 
 } // namespace
