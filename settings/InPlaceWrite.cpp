@@ -1,5 +1,7 @@
 #include "settings/InPlaceWrite.h"
 
+#include "settings/InterruptedSave.h"
+
 #include <memory>
 
 WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std::string& text,
@@ -34,6 +36,10 @@ WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std
         copies.Remove(place);
     };
     if (file.WriteAt(0, text.data(), text.size()) && file.Resize(text.size()) && file.Flush()) {
+        // Earlier saves' copies go first: while this one's own stays, a
+        // start cut in between sees the file hold its whole new text, and
+        // applies none of them.
+        RetireCopies(filePath, copies);
         done();
         return {WriteOutcome::Written};
     }

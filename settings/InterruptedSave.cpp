@@ -91,10 +91,30 @@ std::string SetAside(CopyStore& copies, const std::string& place, std::unique_pt
     return name;
 }
 
+// Whether the file holds the whole new text of the save that made one of
+// its copies: then that save ended, and no earlier copy may revert it.
+bool HoldsANewText(const std::string& filePath, FileBytes* file, CopyStore& copies)
+{
+    const auto identity = file ? file->Id() : std::nullopt;
+    for (const std::string& place : copies.Places()) {
+        std::unique_ptr<FileBytes> copy = copies.Open(place);
+        SaveCopyHeader header;
+        if (copy && identity && ReadSaveCopy(*copy, header) == CopyState::Whole &&
+            header.file == filePath && header.identity == *identity &&
+            CompareWithCopy(*file, *copy, header) == FileAgainstCopy::New)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
 {
+    if (HoldsANewText(filePath, file, copies)) {
+        RetireCopies(filePath, copies);
+        return {};
+    }
     InterruptedSave found;
     for (const std::string& place : copies.Places()) {
         std::unique_ptr<FileBytes> copy = copies.Open(place);

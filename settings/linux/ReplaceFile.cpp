@@ -5,6 +5,7 @@
 #include "settings/linux/FdBytes.h"
 #include "settings/linux/PathParts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <random>
@@ -20,36 +21,37 @@ namespace {
 // The temporary file: removed again unless it has been renamed into place.
 class TempFile {
 public:
+    explicit TempFile(int folder) : m_folder(folder) {}
     ~TempFile()
     {
         if (m_fd >= 0)
             close(m_fd);
         if (!m_name.empty())
-            unlink(m_name.c_str());
+            unlinkat(m_folder, m_name.c_str(), 0);
     }
 
     // Created exclusively beside the file it will replace, hidden by its
     // leading dot. The kernel applies the umask and a default ACL to the
     // mode, just as for a file opened for writing the usual way. Where the
     // file's name is too long to add to, a short name of its own.
-    bool Create(const std::string& folder, const std::string& name, mode_t mode)
+    bool Create(const std::string& name, mode_t mode)
     {
         static const char letters[] =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         std::random_device device;
         std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-        std::string prefix = folder + "/." + name + ".";
+        std::string prefix = "." + name + ".";
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string candidate = prefix;
             for (int i = 0; i < 6; ++i)
                 candidate += letters[pick(device)];
-            m_fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            m_fd = openat(m_folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (m_fd >= 0) {
                 m_name = candidate;
                 return true;
             }
-            if (errno == ENAMETOOLONG && prefix != folder + "/.")
-                prefix = folder + "/.";
+            if (errno == ENAMETOOLONG && prefix != ".")
+                prefix = ".";
             else if (errno != EEXIST)
                 return false;
         }
@@ -74,7 +76,7 @@ public:
             close(m_fd);
         m_fd = -1;
         if (!m_name.empty())
-            unlink(m_name.c_str());
+            unlinkat(m_folder, m_name.c_str(), 0);
         m_name.clear();
         errno = error;
     }
@@ -82,8 +84,44 @@ public:
     void Keep() { m_name.clear(); }
 
 private:
+    int m_folder;
     int m_fd = -1;
     std::string m_name;
+};
+
+// The file's folder, held open, and reached one folder at a time without
+// following a link: the path has none once resolved, so one found now
+// was put there since, by someone who may write a folder on the way.
+class HeldFolder {
+public:
+    explicit HeldFolder(const std::string& folder)
+        : m_fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+        for (std::size_t at = 1; m_fd >= 0 && at < folder.size();) {
+            const std::size_t slash = std::min(folder.find('/', at), folder.size());
+            const std::string name = folder.substr(at, slash - at);
+            at = slash + 1;
+            if (name.empty())
+                continue;
+            const int next = openat(m_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = errno;
+            close(m_fd);
+            m_fd = next;
+            errno = error;
+        }
+    }
+    ~HeldFolder()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
 };
 
 // Gives the new file the old one's extended attributes, ACLs among them.
@@ -140,15 +178,15 @@ enum class Safely { Replaced, Failed, Impossible };
 // Impossible, with nothing left behind, when it cannot be made or put in
 // place, or would not be what the old file is; Failed when writing it
 // failed (errno tells why).
-Safely ReplaceSafely(const std::string& path, const std::string& text, int old,
-                     const struct stat* status)
+Safely ReplaceSafely(const HeldFolder& folder, const std::string& path, const std::string& text,
+                     int old, const struct stat* status)
 {
-    const std::string folder = FolderOf(path);
-    TempFile temp;
+    const std::string name = NameOf(path);
+    TempFile temp(folder.Fd());
     // An existing file's content must not be readable by others for a
     // moment before its permission bits are taken over. A new file gets
     // the usual mode: the kernel applies the umask and a default ACL.
-    if (!temp.Create(folder, NameOf(path), status ? 0600 : 0666))
+    if (!temp.Create(name, status ? 0600 : 0666))
         return Safely::Impossible;
     if (status && !TakeOverWhatTheFileIs(temp.Fd(), old, *status))
         return Safely::Impossible;
@@ -158,11 +196,11 @@ Safely ReplaceSafely(const std::string& path, const std::string& text, int old,
     }
     // Refused in a sticky folder for someone else's file, for a file
     // mounted over (a container's bind mount), across file systems ...
-    if (rename(temp.Name().c_str(), path.c_str()) != 0)
+    if (renameat(folder.Fd(), temp.Name().c_str(), folder.Fd(), name.c_str()) != 0)
         return Safely::Impossible;
     temp.Keep();
     // The rename itself made durable; the file has been replaced by now.
-    SyncFolder(folder);
+    SyncFolder(FolderOf(path));
     return Safely::Replaced;
 }
 
@@ -183,9 +221,9 @@ std::optional<WriteResult> Reported(Safely outcome)
 
 // A new file is only ever made whole beside and renamed into place: a
 // folder that cannot take the temporary file cannot take the file either.
-WriteResult CreateNewFile(const std::string& path, const std::string& text)
+WriteResult CreateNewFile(const HeldFolder& folder, const std::string& path, const std::string& text)
 {
-    if (const auto reported = Reported(ReplaceSafely(path, text, -1, nullptr)))
+    if (const auto reported = Reported(ReplaceSafely(folder, path, text, -1, nullptr)))
         return *reported;
     return Failed(WriteOutcome::CannotOpen);
 }
@@ -199,10 +237,17 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     if (!system_files::ResolvePath(path, error))
         return {WriteOutcome::CannotOpen, error};
 
+    // The path is free of links now, and stays so: a link put at the
+    // name or on the way since (another user's, in a shared folder) is
+    // not followed.
+    const HeldFolder folder(FolderOf(path));
+    if (folder.Fd() < 0)
+        return Failed(WriteOutcome::CannotOpen);
+    const std::string name = NameOf(path);
     struct stat named;
-    if (stat(path.c_str(), &named) != 0) {
+    if (fstatat(folder.Fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
-            return CreateNewFile(path, text);
+            return CreateNewFile(folder, path, text);
         return Failed(WriteOutcome::CannotOpen);
     }
     if (!S_ISREG(named.st_mode))
@@ -213,11 +258,11 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // a file the user may not write. Without blocking, in case the name
     // has just been given to a FIFO. Reading it too, for its copy, where
     // it is written in place.
-    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = open(path.c_str(), O_RDWR | flags);
+    const int flags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(folder.Fd(), name.c_str(), O_RDWR | flags);
     const bool readable = fd >= 0;
     if (!readable && errno == EACCES)
-        fd = open(path.c_str(), O_WRONLY | flags);
+        fd = openat(folder.Fd(), name.c_str(), O_WRONLY | flags);
     if (fd < 0)
         return errno == ENXIO || errno == EISDIR ? WriteResult{WriteOutcome::NotAFile}
                                                    : Failed(WriteOutcome::CannotOpen);
@@ -231,7 +276,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // A replacement would leave the file's other names with the old
     // content.
     if (status.st_nlink == 1) {
-        if (const auto reported = Reported(ReplaceSafely(path, text, fd, &status)))
+        if (const auto reported = Reported(ReplaceSafely(folder, path, text, fd, &status)))
             return *reported;
     }
     // Written in place only where its old bytes can be kept meanwhile.

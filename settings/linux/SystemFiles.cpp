@@ -3,13 +3,16 @@
 #include "settings/linux/FdBytes.h"
 #include "settings/linux/PathParts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,19 @@ bool ReadLink(const std::string& path, std::string& target)
     }
 }
 
+// The names of a path, empty ones and all.
+std::deque<std::string> Names(const std::string& path)
+{
+    std::deque<std::string> names;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at)
+            names.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return names;
+}
+
 // The kernel's fs.protected_symlinks rule, which it cannot apply to links
 // the program follows itself: in a sticky folder that anyone may write
 // (/tmp), a link is followed only when it is the user's own or the
@@ -46,34 +62,67 @@ bool MayFollow(const std::string& link, const struct stat& status)
     return !shared || folder.st_uid == status.st_uid;
 }
 
-// Follows symbolic links to the file they lead to, so that file is
-// written and the link stays a link. A link to a missing file leads to
-// where that file would be created, as opening it for writing would.
-// errno tells why it failed.
+// Follows symbolic links anywhere on the path, one name at a time as
+// the kernel walks it, so the rule above holds for a link that names a
+// folder on the way as for one that names the file; the path comes back
+// whole and free of links. A link to a missing file leads to where that
+// file would be created, as opening it for writing would, and a missing
+// folder ends the walk. errno tells why it failed.
 bool FollowLinks(std::string& path)
 {
-    for (int hop = 0; hop < 40; ++hop) {
+    std::deque<std::string> left = Names(path);
+    std::string walked; // free of links; empty for the root
+    if (path.empty() || path.front() != '/') {
+        char here[PATH_MAX];
+        if (!getcwd(here, sizeof here))
+            return false;
+        walked = here[1] ? here : "";
+    }
+    for (int hops = 0; !left.empty();) {
+        const std::string name = left.front();
+        left.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            walked.erase(std::min(walked.size(), walked.find_last_of('/')));
+            continue;
+        }
+        const std::string next = walked + "/" + name;
         struct stat status;
-        if (lstat(path.c_str(), &status) != 0)
-            return errno == ENOENT;
-        if (!S_ISLNK(status.st_mode))
-            return true;
-        if (!MayFollow(path, status)) {
+        if (lstat(next.c_str(), &status) != 0) {
+            const bool missing = errno == ENOENT;
+            path = next;
+            for (const std::string& rest : left)
+                path += "/" + rest;
+            return missing;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            walked = next;
+            continue;
+        }
+        if (++hops > 40) {
+            errno = ELOOP;
+            return false;
+        }
+        if (!MayFollow(next, status)) {
             errno = EACCES;
             return false;
         }
         std::string target;
-        if (!ReadLink(path, target))
+        if (!ReadLink(next, target))
             return false;
         if (target.empty()) {
             errno = ENOENT;
             return false;
         }
         // A relative link is relative to the folder that holds it.
-        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+        if (target.front() == '/')
+            walked.clear();
+        const std::deque<std::string> names = Names(target);
+        left.insert(left.begin(), names.begin(), names.end());
     }
-    errno = ELOOP;
-    return false;
+    path = walked.empty() ? "/" : walked;
+    return true;
 }
 
 // The user's own folder for state that outlives a run, as the XDG base
@@ -138,13 +187,24 @@ public:
             error = static_cast<unsigned long>(errno);
             return nullptr;
         }
+        // Held while this save lives (the system lets go when it dies), so
+        // no other configurator, starting or saving meanwhile, applies or
+        // retires the copy of a save that is still writing. Someone who
+        // opened it in the moment before had found an unfinished copy,
+        // which is theirs to remove.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = static_cast<unsigned long>(errno);
+            close(fd);
+            return nullptr;
+        }
         // Its name must outlive a power cut as its content does.
         SyncFolder(FolderOf(place));
         return std::make_unique<FdBytes>(fd);
     }
 
     // Only a plain file of this user's, which no one else may have
-    // written: in a shared folder another user could plant one.
+    // written: in a shared folder another user could plant one. Held
+    // until it is let go, as a save holds the copy it makes.
     std::unique_ptr<FileBytes> Open(const std::string& place) override
     {
         const int fd = open(place.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -154,6 +214,9 @@ public:
         struct stat status;
         if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
             (status.st_mode & 022) != 0)
+            return nullptr;
+        // A save that is still running holds its copy.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
             return nullptr;
         return copy;
     }
@@ -175,14 +238,11 @@ namespace system_files {
 
 bool ResolvePath(std::string& path, unsigned long& error)
 {
+    // The same file reached by another route gets the same name.
     if (!FollowLinks(path)) {
         error = static_cast<unsigned long>(errno);
         return false;
     }
-    // The same file reached by another route gets the same name.
-    char folder[PATH_MAX];
-    if (realpath(FolderOf(path).c_str(), folder))
-        path = std::string(folder) + (folder[1] ? "/" : "") + NameOf(path);
     return true;
 }
 

@@ -380,9 +380,14 @@ TEST(AfterAGoodSave, EveryCopyOfTheFileIsRetired)
     Faults dying = IoErrorAfter(40);
     dying.failuresStick = true;
     ASSERT_EQ(disk.Write(LongerText, dying).outcome, WriteOutcome::WriteFailedCopyKept);
-    ASSERT_EQ(disk.Write(ShorterText).outcome, WriteOutcome::Written);
-    ASSERT_EQ(disk.Copies(), Places{"beside"}) << "the failed save's copy outlived the good one";
+    ASSERT_EQ(disk.Copies(), Places{"beside"});
+    // As after a good save by a rename.
     RetireCopies(Path, disk.copies);
+    EXPECT_EQ(disk.Copies(), Places{});
+    // A good save in place retires it itself.
+    ASSERT_EQ(disk.Write(LongerText, dying).outcome, WriteOutcome::WriteFailedCopyKept);
+    ASSERT_EQ(disk.Copies(), Places{"beside"});
+    ASSERT_EQ(disk.Write(ShorterText).outcome, WriteOutcome::Written);
     EXPECT_EQ(disk.Copies(), Places{});
     EXPECT_EQ(disk.data->bytes, ShorterText);
 

@@ -4,6 +4,7 @@
 // ones where they had been written whole, and removes the copy; a file
 // changed since by someone else is left as it is, its copy set aside and
 // named. A good save retires every copy: none ever reverts it.
+#include "settings/InfoWriter.h"
 #include "settings/InterruptedSave.h"
 #include "settings/SettingsFile.h"
 
@@ -126,6 +127,44 @@ TEST_F(CutOff, AGoodSaveRetiresTheCopyOfAFailedOne)
         EXPECT_NE(access(copy.c_str(), F_OK), 0);
         EXPECT_EQ(FilesUnder(m_state.Path()), std::vector<std::string>{});
     }
+}
+
+// The failed save's copy waits; the player's good save is killed once
+// its text is on disk, before any copy is removed: the next start keeps
+// that text.
+TEST_F(CutOff, AGoodSaveKilledAfterItsFlushIsNotReverted)
+{
+    WriteBytes(path, Before);
+    ASSERT_EQ(SaveOnADyingDisk(path, CutOffText, 10), WriteOutcome::WriteFailedCopyKept);
+    ASSERT_TRUE(CutOffSave(path, InfoText(TreeOf(Chosen)), KillPoint::AfterTheFlush));
+    ASSERT_EQ(ReadBytes(path), Chosen);
+
+    const InterruptedSave found = RecoverInterruptedSave(path);
+    EXPECT_FALSE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(path), Chosen);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{SettingsFileName, "second.info"}));
+    EXPECT_EQ(FilesUnder(m_state.Path()), std::vector<std::string>{});
+}
+
+// The same file under the engine's name in a second folder (a hard
+// link): the failed save's copy waits beside the first name, the good
+// save goes through the second, and a start through the first comes.
+// Disabled: it fails today. A copy is found only at the places of the
+// name it was made through, so the good save cannot retire it, and the
+// start takes the chosen text for a mix of the copy's and reverts it.
+TEST_F(CutOff, DISABLED_AGoodSaveThroughAnotherNameIsNotReverted)
+{
+    TestFolder otherFolder;
+    const std::string other = otherFolder.File(SettingsFileName);
+    WriteBytes(path, Before);
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    ASSERT_EQ(SaveOnADyingDisk(path, CutOffText, 10), WriteOutcome::WriteFailedCopyKept);
+    ASSERT_EQ(Save(other, TreeOf(Chosen)).result, Saved);
+    ASSERT_EQ(ReadBytes(path), Chosen);
+
+    RecoverInterruptedSave(path);
+    EXPECT_EQ(ReadBytes(path), Chosen);
 }
 
 // A start told the player of a copy (the file had changed since); then

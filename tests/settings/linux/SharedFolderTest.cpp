@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -18,11 +22,19 @@ struct LinkCase {
     mode_t folderMode;
     bool othersLink; // the link is nobody's, not the saving user's
     bool followed;
+    // The link names the file's folder rather than the file: the kernel
+    // applies its rule to every link on the way.
+    bool linksFolder = false;
 };
 
 void PrintTo(const LinkCase& param, std::ostream* out)
 {
     *out << param.name;
+}
+
+std::string NameOfLink(const std::string& link)
+{
+    return link.substr(link.find_last_of('/') + 1);
 }
 
 class LinkInASharedFolder : public testing::TestWithParam<LinkCase> {};
@@ -36,18 +48,21 @@ TEST_P(LinkInASharedFolder, IsFollowedOnlyAsTheKernelWould)
     const std::string shared = test.File("tmp");
     ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
     ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
-    const std::string target = test.File("root-only");
+    const std::string rootOnly = test.File("root-only");
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    const std::string target = c.linksFolder ? rootOnly + "/" + SettingsFileName : rootOnly + "/file";
     WriteBytes(target, "secret 1\n");
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-    const std::string link = shared + "/" + SettingsFileName;
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string link = shared + "/" + (c.linksFolder ? "game" : SettingsFileName);
+    ASSERT_EQ(symlink(c.linksFolder ? rootOnly.c_str() : target.c_str(), link.c_str()), 0);
     if (c.othersLink) {
         ASSERT_TRUE(GiveToUnprivileged(link));
     }
 
     SettingsTree tree;
     tree.put("Video.AnisoFiltration", "16");
-    const SaveReport report = Save(link, tree);
+    const SaveReport report =
+        Save(c.linksFolder ? link + "/" + SettingsFileName : link, tree);
     if (c.followed) {
         EXPECT_EQ(report.result, Saved);
         EXPECT_NE(ReadBytes(target).find("AnisoFiltration 16"), std::string::npos);
@@ -59,7 +74,7 @@ TEST_P(LinkInASharedFolder, IsFollowedOnlyAsTheKernelWould)
     struct stat status;
     ASSERT_EQ(lstat(link.c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
-    EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{SettingsFileName});
+    EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{NameOfLink(link)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +82,91 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LinkCase{"OthersLinkInStickyWorldWritable", 01777, true, false},
                     LinkCase{"OwnLinkInStickyWorldWritable", 01777, false, true},
                     LinkCase{"OthersLinkInStickyFolderOthersCannotWrite", 01775, true, true},
-                    LinkCase{"OthersLinkInWorldWritableNotSticky", 0777, true, true}),
+                    LinkCase{"OthersLinkInWorldWritableNotSticky", 0777, true, true},
+                    LinkCase{"OthersFolderLinkInStickyWorldWritable", 01777, true, false, true},
+                    LinkCase{"OwnFolderLinkInStickyWorldWritable", 01777, false, true, true}),
     [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+// The other user's move: their own file or folder on the way is put
+// aside, and a link made ready beforehand takes its name.
+char swapped[4096];
+char putAside[4096];
+char readyLink[4096];
+extern "C" void SwapInTheLink(int)
+{
+    rename(swapped, putAside);
+    rename(readyLink, swapped);
+}
+
+// strace attached to this process: right after the program's check for
+// links on the file's path (its look at the whole path), it is sent
+// SIGUSR1, which swaps the link in.
+bool SwapAfterTheCheck(const std::string& path)
+{
+    signal(SIGUSR1, SwapInTheLink);
+    const std::string self = std::to_string(getpid());
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        execlp("strace", "strace", "-o", "/dev/null", "-p", self.c_str(), "-P", path.c_str(),
+               "-e", "trace=newfstatat", "-e", "inject=newfstatat:signal=USR1:when=1",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Traced once the status names a tracer.
+    for (;;) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("TracerPid:", 0) == 0 && line.find_first_not_of("\t 0", 10) != std::string::npos)
+                return true;
+        if (waitpid(tracer, nullptr, WNOHANG) != 0)
+            return false;
+        usleep(10000);
+    }
+}
+
+class SwappedIn : public testing::TestWithParam<bool /* a folder on the way */> {};
+
+TEST_P(SwappedIn, AfterTheCheckALinkIsNotFollowed)
+{
+    const bool folderSwapped = GetParam();
+    if (!Root())
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TestFolder test;
+    const std::string shared = test.File("tmp");
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string rootOnly = test.File("root-only");
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    const std::string target = rootOnly + "/" + SettingsFileName;
+    WriteBytes(target, "secret 1\n");
+    // A second name: the file would be written in place.
+    ASSERT_EQ(link(target.c_str(), (rootOnly + "/second").c_str()), 0);
+    const std::string game = shared + "/game";
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    const std::string path = game + "/" + SettingsFileName;
+    WriteBytes(path, "Video\n{\n}\n");
+    const std::string ready = shared + "/ready";
+    ASSERT_EQ(symlink(folderSwapped ? rootOnly.c_str() : target.c_str(), ready.c_str()), 0);
+    ASSERT_TRUE(GiveToUnprivileged(game) && GiveToUnprivileged(path) && GiveToUnprivileged(ready));
+    std::snprintf(swapped, sizeof swapped, "%s", (folderSwapped ? game : path).c_str());
+    std::snprintf(putAside, sizeof putAside, "%s", (shared + "/aside").c_str());
+    std::snprintf(readyLink, sizeof readyLink, "%s", ready.c_str());
+
+    SettingsTree tree;
+    tree.put("Video.AnisoFiltration", "16");
+    ChildSave how;
+    how.prepare = [&] { SwapAfterTheCheck(path); };
+    const SaveReport report = SaveInAChild(path, tree, how);
+    EXPECT_EQ(ReadBytes(target), "secret 1\n");
+    EXPECT_NE(report.result, Saved);
+    struct stat status;
+    ASSERT_EQ(lstat(swapped, &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was swapped in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwappedIn, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AFolderOnTheWay" : "TheFile";
+                         });
 
 } // namespace
