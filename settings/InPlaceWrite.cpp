@@ -1,5 +1,6 @@
 #include "settings/InPlaceWrite.h"
 
+#include "settings/CopyMarks.h"
 #include "settings/InterruptedSave.h"
 
 #include <memory>
@@ -30,6 +31,9 @@ WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std
     }
     if (!copy)
         return {WriteOutcome::WriteFailed, error};
+    // Held to the end; left behind with a copy that is kept, so that a
+    // good save through another name finds that copy.
+    HeldMark mark = MarkSaveThrough(*identity, filePath, copies);
 
     const auto done = [&] {
         copy.reset();
@@ -40,7 +44,9 @@ WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std
         // start cut in between sees the file hold its whole new text, and
         // applies none of them.
         RetireCopies(filePath, copies);
+        RetireMarkedCopies(*identity, filePath, copies);
         done();
+        mark.Remove(copies);
         return {WriteOutcome::Written};
     }
     const unsigned long writeError = file.Error();
@@ -48,5 +54,8 @@ WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std
     if (!RestoreFromCopy(file, *copy, header, restoreError))
         return {WriteOutcome::WriteFailedCopyKept, writeError, place};
     done();
+    // One left by an earlier save still points to that save's copy.
+    if (mark.made)
+        mark.Remove(copies);
     return {WriteOutcome::WriteFailed, writeError};
 }

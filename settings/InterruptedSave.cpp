@@ -1,5 +1,6 @@
 #include "settings/InterruptedSave.h"
 
+#include "settings/CopyMarks.h"
 #include "settings/SystemFiles.h"
 
 #include <cstdint>
@@ -107,9 +108,7 @@ bool HoldsANewText(const std::string& filePath, FileBytes* file, CopyStore& copi
     return false;
 }
 
-} // namespace
-
-InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
+InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
 {
     if (HoldsANewText(filePath, file, copies)) {
         RetireCopies(filePath, copies);
@@ -140,6 +139,19 @@ InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, 
     return found;
 }
 
+} // namespace
+
+InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
+{
+    InterruptedSave found = SettleCopies(filePath, file, copies);
+    // Nothing waits at this name's places for a start with more rights:
+    // its marks have nothing left to point a later save to.
+    const auto identity = file ? file->Id() : std::nullopt;
+    if (identity && found.copiesNeedingRights.empty())
+        ForgetMarks(*identity, filePath, copies);
+    return found;
+}
+
 InterruptedSave RecoverInterruptedSave(const std::string& path)
 {
     std::string resolved = path;
@@ -157,7 +169,8 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
     return RecoverFromCopies(resolved, file.get(), *copies);
 }
 
-void RetireCopies(const std::string& filePath, CopyStore& copies)
+void RetireCopies(const std::string& filePath, CopyStore& copies,
+                  const FileBytes::Identity* identity)
 {
     for (const std::string& place : copies.Places()) {
         std::unique_ptr<FileBytes> copy = copies.Open(place);
@@ -166,8 +179,14 @@ void RetireCopies(const std::string& filePath, CopyStore& copies)
         SaveCopyHeader header;
         const CopyState state = ReadSaveCopy(*copy, header);
         copy.reset();
-        if (state == CopyState::Incomplete || (state != CopyState::NotACopy && header.file == filePath))
+        const bool ofTheFile =
+            header.file == filePath && (!identity || header.identity == *identity);
+        if (state == CopyState::Incomplete || (state != CopyState::NotACopy && ofTheFile))
             copies.Remove(place);
+        // Its marks pointed a save through another name here; they have
+        // nothing left to point to.
+        if ((state == CopyState::Whole || state == CopyState::Damaged) && ofTheFile)
+            ForgetMarks(header.identity, filePath, copies);
     }
 }
 

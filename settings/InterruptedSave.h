@@ -39,6 +39,8 @@ InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, 
 // now, so every copy of an earlier cut-off save of it, beside it or in
 // the state folder, goes; one kept by a save whose undo failed as well.
 // Copies set aside for the user, and files at those places that are no
-// copies, stay.
+// copies, stay. Given an identity, only copies of the file with that
+// identity on disk go.
 void RetireCopiesOf(const std::string& path);
-void RetireCopies(const std::string& filePath, CopyStore& copies);
+void RetireCopies(const std::string& filePath, CopyStore& copies,
+                  const FileBytes::Identity* identity = nullptr);

@@ -260,3 +260,11 @@ std::string SharedCopyName(const std::string& filePath, const std::string& fileN
     std::snprintf(hex, sizeof hex, "%016" PRIx64, digest.Value());
     return fileName + "." + hex + ".before-save";
 }
+
+std::string MarkName(const FileBytes::Identity& identity, int number)
+{
+    char name[80];
+    std::snprintf(name, sizeof name, "file-%016" PRIx64 "-%016" PRIx64 ".names-%d",
+                  identity.volume, identity.index, number);
+    return name;
+}

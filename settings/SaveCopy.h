@@ -25,6 +25,17 @@ public:
     // The copy at the place, if there is one and it is this user's own.
     virtual std::unique_ptr<FileBytes> Open(const std::string& place) = 0;
     virtual void Remove(const std::string& place) = 0;
+
+    // Where marks of the file go, in the user's own state folder, named
+    // after its identity on disk: each names a path the file was saved in
+    // place through, so that a good save through any of its names (hard
+    // links in other folders) finds the copies kept beside the others.
+    // Made, opened and removed as copies are. None where the store keeps
+    // no marks.
+    virtual std::vector<std::string> MarkPlaces(const FileBytes::Identity&) const { return {}; }
+    // The store of the same file reached by another of its names, a full
+    // path; none where the store cannot tell.
+    virtual std::unique_ptr<CopyStore> CopiesOfName(const std::string&) const { return nullptr; }
 };
 
 // What a copy says of itself.
@@ -74,3 +85,8 @@ bool RestoreFromCopy(FileBytes& file, FileBytes& copy, const SaveCopyHeader& hea
 // The name of a file's copy in a folder shared by many settings files:
 // the file's name and a digest of its full path.
 std::string SharedCopyName(const std::string& filePath, const std::string& fileName);
+
+// The name of one of a file's marks in the state folder: its identity on
+// disk and the mark's number.
+std::string MarkName(const FileBytes::Identity& identity, int number);
+constexpr int MarksPerFile = 8;

@@ -168,12 +168,25 @@ public:
     explicit LinuxCopies(const std::string& file)
     {
         m_places.push_back(file + ".before-save");
-        const std::string state = StateFolder();
-        if (!state.empty())
-            m_places.push_back(state + "/" + SharedCopyName(file, NameOf(file)));
+        m_state = StateFolder();
+        if (!m_state.empty())
+            m_places.push_back(m_state + "/" + SharedCopyName(file, NameOf(file)));
     }
 
     std::vector<std::string> Places() const override { return m_places; }
+
+    std::vector<std::string> MarkPlaces(const FileBytes::Identity& identity) const override
+    {
+        std::vector<std::string> places;
+        for (int number = 1; !m_state.empty() && number <= MarksPerFile; ++number)
+            places.push_back(m_state + "/" + MarkName(identity, number));
+        return places;
+    }
+
+    std::unique_ptr<CopyStore> CopiesOfName(const std::string& path) const override
+    {
+        return std::make_unique<LinuxCopies>(path);
+    }
 
     std::unique_ptr<FileBytes> Create(const std::string& place, unsigned long& error) override
     {
@@ -230,6 +243,7 @@ public:
 
 private:
     std::vector<std::string> m_places;
+    std::string m_state;
 };
 
 } // namespace

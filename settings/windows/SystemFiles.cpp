@@ -49,6 +49,20 @@ public:
 
     std::vector<std::string> Places() const override { return m_places; }
 
+    std::vector<std::string> MarkPlaces(const FileBytes::Identity& identity) const override
+    {
+        std::vector<std::string> places;
+        const std::string state = NarrowUtf8(m_state);
+        for (int number = 1; !state.empty() && number <= MarksPerFile; ++number)
+            places.push_back(state + "\\" + MarkName(identity, number));
+        return places;
+    }
+
+    std::unique_ptr<CopyStore> CopiesOfName(const std::string& path) const override
+    {
+        return std::make_unique<WindowsCopies>(path);
+    }
+
     // Only this user (and the administrators) may write it, whatever the
     // folder lets others do, so that the next start can tell it from one
     // that another account planted.

@@ -16,6 +16,7 @@
 #include <boost/property_tree/info_parser.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <grp.h>
 #include <sstream>
@@ -150,10 +151,9 @@ TEST_F(CutOff, AGoodSaveKilledAfterItsFlushIsNotReverted)
 // The same file under the engine's name in a second folder (a hard
 // link): the failed save's copy waits beside the first name, the good
 // save goes through the second, and a start through the first comes.
-// Disabled: it fails today. A copy is found only at the places of the
-// name it was made through, so the good save cannot retire it, and the
-// start takes the chosen text for a mix of the copy's and reverts it.
-TEST_F(CutOff, DISABLED_AGoodSaveThroughAnotherNameIsNotReverted)
+// The mark the failed save left in the state folder leads the good save
+// to that copy; nothing of either stays.
+TEST_F(CutOff, AGoodSaveThroughAnotherNameIsNotReverted)
 {
     TestFolder otherFolder;
     const std::string other = otherFolder.File(SettingsFileName);
@@ -162,6 +162,9 @@ TEST_F(CutOff, DISABLED_AGoodSaveThroughAnotherNameIsNotReverted)
     ASSERT_EQ(SaveOnADyingDisk(path, CutOffText, 10), WriteOutcome::WriteFailedCopyKept);
     ASSERT_EQ(Save(other, TreeOf(Chosen)).result, Saved);
     ASSERT_EQ(ReadBytes(path), Chosen);
+
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{SettingsFileName, "second.info"}));
+    EXPECT_EQ(FilesUnder(m_state.Path()), std::vector<std::string>{});
 
     RecoverInterruptedSave(path);
     EXPECT_EQ(ReadBytes(path), Chosen);
@@ -200,7 +203,14 @@ TEST_F(CutOff, ACopyInTheStateFolderBelongsToItsFileAlone)
     ASSERT_EQ(symlink(folder.Path().c_str(), other.File("engine").c_str()), 0);
     ASSERT_TRUE(CutOffSave(other.File("engine/") + SettingsFileName, NewText,
                            KillPoint::InTheWrite, 40));
-    ASSERT_EQ(FilesUnder(m_state.Path()).size(), 1u);
+    // The copy, and the mark of the file's identity that names its path.
+    const std::vector<std::string> state = FilesUnder(m_state.Path());
+    ASSERT_EQ(state.size(), 2u);
+    ASSERT_EQ(std::count_if(state.begin(), state.end(),
+                            [](const std::string& name) {
+                                return name.find(".names-") != std::string::npos;
+                            }),
+              1);
 
     EXPECT_EQ(RecoverInterruptedSave(otherPath).keptCopies, std::vector<std::string>{});
     EXPECT_EQ(ReadBytes(otherPath), OldText);
