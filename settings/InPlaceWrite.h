@@ -16,7 +16,9 @@
 //   changes: a save cut off halfway is undone at the next start
 //   (RecoverInterruptedSave); without a place for it nothing is written;
 // - a write that fails anyway is undone from that copy, and the copy is
-//   removed once the file holds either whole content again.
+//   removed once the file holds either whole content again;
+// - a mark of the file's identity names filePath meanwhile (CopyMarks.h),
+//   so a good save through another of its names retires a kept copy.
 // file must be open for reading and writing; filePath is its full path,
 // which the copy records.
 WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std::string& text,
