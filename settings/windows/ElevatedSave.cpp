@@ -121,8 +121,9 @@ std::uint32_t SaveHandedOver(const std::wstring& handOverPath,
 
     if (betweenChecksAndWrite)
         betweenChecksAndWrite();
-    return ExitCode(
-        WriteByRename(folder.Get(), folderPath, name, WithCrLf(handOver.text), found, error), error);
+    const ElevatedStatus written =
+        WriteByRename(folder.Get(), folderPath, name, WithCrLf(handOver.text), found, error);
+    return ExitCode(written, error);
 }
 
 std::optional<int> RunElevatedSaveIfAsked(const std::vector<std::wstring>& arguments)

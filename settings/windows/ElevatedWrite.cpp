@@ -12,26 +12,55 @@
 
 namespace {
 
-// Opens or makes `name` inside the folder held open: the system resolves
-// it from that handle, not from a path that could lead elsewhere by now.
-// The system's error, or 0.
+extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES, PFILE_BASIC_INFORMATION);
+
+// A name inside the folder held open, as the system's native calls take
+// it: they resolve it from that handle, not from a path that could lead
+// elsewhere by now.
+class InFolder {
+public:
+    InFolder(HANDLE folder, const std::wstring& name) : m_name(name)
+    {
+        const USHORT bytes = static_cast<USHORT>(m_name.size() * sizeof(wchar_t));
+        m_unicode = UNICODE_STRING{bytes, bytes, &m_name[0]};
+        InitializeObjectAttributes(&m_attributes, &m_unicode, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+    OBJECT_ATTRIBUTES* Get() { return &m_attributes; }
+
+private:
+    std::wstring m_name;
+    UNICODE_STRING m_unicode;
+    OBJECT_ATTRIBUTES m_attributes;
+};
+
+// Opens or makes `name` inside the folder held open; the system's error,
+// or 0.
 DWORD OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
                    ULONG disposition, ULONG options, Handle& opened)
 {
-    std::wstring text = name;
-    const USHORT bytes = static_cast<USHORT>(text.size() * sizeof(wchar_t));
-    UNICODE_STRING unicode{bytes, bytes, &text[0]};
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    InFolder named(folder, name);
     IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
     const NTSTATUS status =
-        NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+        NtCreateFile(&handle, access | SYNCHRONIZE, named.Get(), &io, nullptr, FILE_ATTRIBUTE_NORMAL,
                      share, disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status < 0)
         return RtlNtStatusToDosError(status);
     opened = Handle(handle);
     return 0;
+}
+
+// The attributes of the entry `name` itself in the folder held open, a
+// link's own included; none when there is no such entry.
+DWORD EntryAttributes(HANDLE folder, const std::wstring& name)
+{
+    InFolder named(folder, name);
+    FILE_BASIC_INFORMATION information{};
+    return NtQueryAttributesFile(named.Get(), &information) < 0 ? INVALID_FILE_ATTRIBUTES
+                                                               : information.FileAttributes;
 }
 
 // The open file takes `name` in the folder held open, replacing what is
@@ -124,8 +153,10 @@ ElevatedStatus LookAtFile(HANDLE folder, const std::wstring& folderPath, const s
         return ElevatedStatus::CannotOpen;
     }
     // Wine opens a link of the host's file system as what it leads to;
-    // the path it was reached by tells.
+    // the entry's own attributes and the path it was reached by tell.
+    const DWORD entry = EntryAttributes(folder, name);
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        (entry != INVALID_FILE_ATTRIBUTES && (entry & FILE_ATTRIBUTE_REPARSE_POINT)) ||
         !ReachedDirectly(file.Get(), Inside(folderPath, name)))
         return ElevatedStatus::FileIsALink;
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
