@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -115,6 +116,19 @@ TEST_F(ElevatedCopy, RefusesNetworkAndDeviceFolders)
         EXPECT_EQ(ReadBytes(settings()), Old);
         EXPECT_EQ(EntriesInEngine(), 1u);
     }
+}
+
+// A drive the system takes for a network drive (a mapped share) is
+// refused as a share named directly is.
+TEST_F(ElevatedCopy, RefusesANetworkDrive)
+{
+    const char* drive = std::getenv("SKARVANE_TEST_NETWORK_DRIVE");
+    if (!drive)
+        GTEST_SKIP() << "run by tests/desktops/with-wine-network-drive";
+    const fs::path remote = NewFolder("engine", std::string(drive) + "\\");
+    WriteBytes(remote / "SkarvaneEngine.info", Old);
+    EXPECT_EQ(Save(remote.wstring()), static_cast<DWORD>(ElevatedStatus::FolderIsRemote));
+    EXPECT_EQ(ReadBytes(remote / "SkarvaneEngine.info"), Old);
 }
 
 // The copy never writes in place: where the file cannot be replaced (the
