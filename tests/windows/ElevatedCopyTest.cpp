@@ -101,6 +101,25 @@ TEST_F(ElevatedCopy, WritesOnlyThroughTheFolderItChecked)
     }
 }
 
+// The folder it holds cannot be moved away and replaced meanwhile: the
+// write lands in the folder checked.
+TEST_F(ElevatedCopy, HoldsTheFolderItChecked)
+{
+    const fs::path moved = folder / "games" / "moved";
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    bool movedAway = true;
+    EXPECT_EQ(Save(engine.wstring(), [&] {
+                  movedAway = MoveFileExW(engine.wstring().c_str(), moved.wstring().c_str(), 0);
+                  if (movedAway)
+                      HostLink(elsewhere, engine);
+              }),
+              0u);
+    EXPECT_FALSE(movedAway);
+    EXPECT_EQ(ReadBytes(settings()), Written);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 // A network share or a device path is refused before anything there is
 // opened, and nothing is written: not even a name of this machine's own
 // folder in device form.
