@@ -38,7 +38,8 @@ public:
 // administrator rights, once the system has asked the player (its prompt
 // belongs to the parent window). None when the player declined there;
 // throws SettingsWriteError when the copy could not be started.
-std::unique_ptr<AdministratorSaveRun> StartAdministratorSave(const SettingsTree& tree, void* parent);
+std::unique_ptr<AdministratorSaveRun> StartAdministratorSave(const SettingsTree& tree,
+                                                             void* parent);
 
 // The copy's work, when its command line asks for it: the exit status.
 // None for every other command line.

@@ -9,7 +9,9 @@
 
 AdministratorWait::AdministratorWait(wxFrame& window, std::unique_ptr<AdministratorSaveRun> run,
                                      std::function<void()> ended)
-    : m_window(window), m_run(std::move(run)), m_ended(std::move(ended))
+    : m_window(window)
+    , m_run(std::move(run))
+    , m_ended(std::move(ended))
 {
     m_window.Disable();
     wxBeginBusyCursor();

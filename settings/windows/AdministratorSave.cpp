@@ -45,7 +45,7 @@ std::wstring HandOverName()
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     std::random_device random;
     return std::wstring(folder, length < MAX_PATH + 1 ? length : 0) + L"skarvane-save-" +
-           std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(random()) + L".tmp";
+        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(random()) + L".tmp";
 }
 
 [[noreturn]] void Fail(SettingsWriteError::Kind kind, DWORD error)
@@ -92,7 +92,8 @@ bool AdministratorCouldSave(const SettingsWriteError& error)
         return false;
     // The elevated copy saves on this machine's own drives only.
     const std::wstring folder = CurrentFolder();
-    if (folder.size() < 3 || folder[1] != L':' || GetDriveTypeW(folder.substr(0, 3).c_str()) == DRIVE_REMOTE)
+    if (folder.size() < 3 || folder[1] != L':' ||
+        GetDriveTypeW(folder.substr(0, 3).c_str()) == DRIVE_REMOTE)
         return false;
     const DWORD attributes = GetFileAttributesW(Widen(error.filename()).c_str());
     return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
@@ -105,7 +106,8 @@ namespace {
 class ElevatedCopy : public AdministratorSaveRun {
 public:
     ElevatedCopy(std::wstring handOver, HANDLE process)
-        : m_handOver(std::move(handOver)), m_process(process)
+        : m_handOver(std::move(handOver))
+        , m_process(process)
     {
     }
 
@@ -141,7 +143,8 @@ std::unique_ptr<AdministratorSaveRun> StartAdministratorSave(const SettingsTree&
         Fail(SettingsWriteError::Kind::CannotOpen, error);
 
     const std::wstring program = ProgramPath();
-    const std::wstring parameters = std::wstring(ElevatedSaveSwitch) + L" \"" + handOverPath + L"\"";
+    const std::wstring parameters =
+        std::wstring(ElevatedSaveSwitch) + L" \"" + handOverPath + L"\"";
     SHELLEXECUTEINFOW start{};
     start.cbSize = sizeof start;
     start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

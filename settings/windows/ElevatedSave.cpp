@@ -47,9 +47,9 @@ bool OnARemoteDrive(const std::wstring& folder)
 
 bool Absolute(const std::wstring& folder)
 {
-    return folder.size() >= 3 && ((folder[0] >= L'A' && folder[0] <= L'Z') ||
-                                  (folder[0] >= L'a' && folder[0] <= L'z')) &&
-           folder[1] == L':' && Slash(folder[2]);
+    return folder.size() >= 3 &&
+        ((folder[0] >= L'A' && folder[0] <= L'Z') || (folder[0] >= L'a' && folder[0] <= L'z')) &&
+        folder[1] == L':' && Slash(folder[2]);
 }
 
 // The file's text as it lies on disk: every line ends in CR LF (the

@@ -19,11 +19,13 @@ extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES, PFILE_BASIC_
 // elsewhere by now.
 class InFolder {
 public:
-    InFolder(HANDLE folder, const std::wstring& name) : m_name(name)
+    InFolder(HANDLE folder, const std::wstring& name)
+        : m_name(name)
     {
         const USHORT bytes = static_cast<USHORT>(m_name.size() * sizeof(wchar_t));
         m_unicode = UNICODE_STRING{bytes, bytes, &m_name[0]};
-        InitializeObjectAttributes(&m_attributes, &m_unicode, OBJ_CASE_INSENSITIVE, folder, nullptr);
+        InitializeObjectAttributes(&m_attributes, &m_unicode, OBJ_CASE_INSENSITIVE, folder,
+                                   nullptr);
     }
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
@@ -44,9 +46,9 @@ DWORD OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, 
     InFolder named(folder, name);
     IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
-    const NTSTATUS status =
-        NtCreateFile(&handle, access | SYNCHRONIZE, named.Get(), &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                     share, disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS status = NtCreateFile(&handle, access | SYNCHRONIZE, named.Get(), &io, nullptr,
+                                         FILE_ATTRIBUTE_NORMAL, share, disposition,
+                                         options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status < 0)
         return RtlNtStatusToDosError(status);
     opened = Handle(handle);
@@ -60,7 +62,7 @@ DWORD EntryAttributes(HANDLE folder, const std::wstring& name)
     InFolder named(folder, name);
     FILE_BASIC_INFORMATION information{};
     return NtQueryAttributesFile(named.Get(), &information) < 0 ? INVALID_FILE_ATTRIBUTES
-                                                               : information.FileAttributes;
+                                                                : information.FileAttributes;
 }
 
 // The open file takes `name` in the folder held open, replacing what is
@@ -75,8 +77,8 @@ DWORD RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name)
     rename->FileNameLength = static_cast<ULONG>(nameBytes);
     std::memcpy(rename->FileName, name.data(), nameBytes);
     IO_STATUS_BLOCK io{};
-    const NTSTATUS status = NtSetInformationFile(file, &io, rename, static_cast<ULONG>(buffer.size()),
-                                                 FileRenameInformation);
+    const NTSTATUS status = NtSetInformationFile(
+        file, &io, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
     return status < 0 ? RtlNtStatusToDosError(status) : 0;
 }
 
@@ -96,8 +98,9 @@ std::wstring Inside(const std::wstring& folderPath, const std::wstring& name)
 // A temporary name beside the file, new in the folder.
 std::wstring TemporaryName(const std::wstring& name, int attempt)
 {
-    const unsigned long long unique = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                                      (GetTickCount64() << 8) ^ static_cast<unsigned>(attempt);
+    const unsigned long long unique =
+        (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ (GetTickCount64() << 8) ^
+        static_cast<unsigned>(attempt);
     std::wstring suffix(16, L'0');
     for (int i = 0; i < 16; ++i)
         suffix[i] = L"0123456789abcdef"[(unique >> (60 - 4 * i)) & 0xF];
@@ -116,9 +119,9 @@ bool TakeOver(HANDLE temp, const FoundFile& found)
         if (!SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic))
             return false;
     }
-    const SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION | (found.daclProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION |
+        (found.daclProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                             : UNPROTECTED_DACL_SECURITY_INFORMATION);
     const DWORD error = SetSecurityInfo(temp, SE_FILE_OBJECT, what, nullptr, nullptr,
                                         static_cast<PACL>(found.dacl), nullptr);
     SetLastError(error);
@@ -128,7 +131,7 @@ bool TakeOver(HANDLE temp, const FoundFile& found)
 bool Busy(DWORD error)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED;
+        error == ERROR_ACCESS_DENIED;
 }
 
 } // namespace
@@ -170,8 +173,8 @@ ElevatedStatus LookAtFile(HANDLE folder, const std::wstring& folderPath, const s
     }
     found.exists = true;
     found.attributes = information.dwFileAttributes &
-                       (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     error = GetSecurityInfo(file.Get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
@@ -183,20 +186,22 @@ ElevatedStatus LookAtFile(HANDLE folder, const std::wstring& folderPath, const s
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     found.daclProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) &&
-                          (control & SE_DACL_PROTECTED);
+        (control & SE_DACL_PROTECTED);
     return ElevatedStatus::Written;
 }
 
-ElevatedStatus WriteByRename(HANDLE folder, const std::wstring& folderPath, const std::wstring& name,
-                             const std::string& content, const FoundFile& found, DWORD& error)
+ElevatedStatus WriteByRename(HANDLE folder, const std::wstring& folderPath,
+                             const std::wstring& name, const std::string& content,
+                             const FoundFile& found, DWORD& error)
 {
     Handle temp;
     std::wstring tempName;
     for (int attempt = 0;; ++attempt) {
         tempName = TemporaryName(name, attempt);
-        error = OpenInFolder(folder, tempName,
-                             GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                             0, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, temp);
+        error =
+            OpenInFolder(folder, tempName,
+                         GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                         0, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, temp);
         if (!error)
             break;
         if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt >= 100)
@@ -207,7 +212,8 @@ ElevatedStatus WriteByRename(HANDLE folder, const std::wstring& folderPath, cons
         Discard(temp);
         return ElevatedStatus::FolderIsALink;
     }
-    if (!TakeOver(temp.Get(), found) || !WriteAllAt(temp.Get(), 0, content.data(), content.size()) ||
+    if (!TakeOver(temp.Get(), found) ||
+        !WriteAllAt(temp.Get(), 0, content.data(), content.size()) ||
         !FlushFileBuffers(temp.Get())) {
         error = GetLastError();
         Discard(temp);

@@ -12,7 +12,7 @@
 // the attributes and permissions the new file takes over.
 struct FoundFile {
     bool exists = false;
-    DWORD attributes = 0; // hidden, system, archive, not indexed
+    DWORD attributes = 0;           // hidden, system, archive, not indexed
     std::shared_ptr<void> security; // its descriptor, holding the DACL below
     void* dacl = nullptr;
     bool daclProtected = false;
@@ -30,5 +30,6 @@ ElevatedStatus LookAtFile(HANDLE folder, const std::wstring& folderPath, const s
 // `name` relative to that handle: whatever lies at the name then, a link
 // included, is replaced, never followed, and the name holds the old file
 // or the new one at every moment. Written, or the file is as it was.
-ElevatedStatus WriteByRename(HANDLE folder, const std::wstring& folderPath, const std::wstring& name,
-                             const std::string& content, const FoundFile& found, DWORD& error);
+ElevatedStatus WriteByRename(HANDLE folder, const std::wstring& folderPath,
+                             const std::wstring& name, const std::string& content,
+                             const FoundFile& found, DWORD& error);

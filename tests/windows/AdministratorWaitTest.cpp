@@ -61,8 +61,8 @@ bool Shown(HWND programWindow, const std::wstring& text)
 std::wstring SystemText(DWORD error)
 {
     wchar_t text[512] = L"";
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                   512, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, 512, nullptr);
     std::wstring reason = text;
     while (!reason.empty() && (iswspace(reason.back()) || reason.back() == L'.'))
         reason.pop_back();

@@ -27,7 +27,9 @@ const std::string Kept = "keep";
 // settings file; beside games lies a file of the system's.
 class ElevatedCopy : public testing::Test {
 protected:
-    ElevatedCopy() : folder(NewFolder("skarvane-elevated", "Z:\\tmp")), engine(folder / "games" / "engine")
+    ElevatedCopy()
+        : folder(NewFolder("skarvane-elevated", "Z:\\tmp"))
+        , engine(folder / "games" / "engine")
     {
         fs::create_directories(engine);
         WriteBytes(engine / "SkarvaneEngine.info", Old);
@@ -39,7 +41,8 @@ protected:
     fs::path system() const { return folder / "important.dll"; }
 
     // The copy's status for a hand-over naming the folder.
-    DWORD Save(const std::wstring& named, const std::function<void()>& betweenChecksAndWrite = nullptr)
+    DWORD Save(const std::wstring& named,
+               const std::function<void()>& betweenChecksAndWrite = nullptr)
     {
         const fs::path handOver = folder / "handover.tmp";
         fs::remove(handOver);
@@ -84,7 +87,8 @@ TEST_F(ElevatedCopy, WritesOnlyThroughTheFolderItChecked)
         {"the file swapped for a second name of a system file", true,
          [](const fs::path& settings, const fs::path& system) {
              fs::remove(settings);
-             EXPECT_TRUE(CreateHardLinkW(settings.wstring().c_str(), system.wstring().c_str(), nullptr));
+             EXPECT_TRUE(
+                 CreateHardLinkW(settings.wstring().c_str(), system.wstring().c_str(), nullptr));
          }},
     };
     for (const Swap& swap : swaps) {
@@ -109,11 +113,13 @@ TEST_F(ElevatedCopy, HoldsTheFolderItChecked)
     const fs::path elsewhere = folder / "elsewhere";
     fs::create_directories(elsewhere);
     bool movedAway = true;
-    EXPECT_EQ(Save(engine.wstring(), [&] {
-                  movedAway = MoveFileExW(engine.wstring().c_str(), moved.wstring().c_str(), 0);
-                  if (movedAway)
-                      HostLink(elsewhere, engine);
-              }),
+    EXPECT_EQ(Save(engine.wstring(),
+                   [&] {
+                       movedAway =
+                           MoveFileExW(engine.wstring().c_str(), moved.wstring().c_str(), 0);
+                       if (movedAway)
+                           HostLink(elsewhere, engine);
+                   }),
               0u);
     EXPECT_FALSE(movedAway);
     EXPECT_EQ(ReadBytes(settings()), Written);
@@ -126,10 +132,10 @@ TEST_F(ElevatedCopy, HoldsTheFolderItChecked)
 TEST_F(ElevatedCopy, RefusesNetworkAndDeviceFolders)
 {
     const std::wstring local = fs::absolute(engine).wstring();
-    for (const std::wstring& named :
-         {std::wstring(L"\\\\skarvane-host\\share\\engine"), std::wstring(L"//skarvane-host/share/engine"),
-          std::wstring(L"\\\\?\\UNC\\skarvane-host\\share\\engine"), L"\\\\?\\" + local,
-          L"\\\\.\\" + local}) {
+    for (const std::wstring& named : {std::wstring(L"\\\\skarvane-host\\share\\engine"),
+                                      std::wstring(L"//skarvane-host/share/engine"),
+                                      std::wstring(L"\\\\?\\UNC\\skarvane-host\\share\\engine"),
+                                      L"\\\\?\\" + local, L"\\\\.\\" + local}) {
         SCOPED_TRACE(Narrow(named));
         EXPECT_EQ(Save(named), static_cast<DWORD>(ElevatedStatus::FolderIsRemote));
         EXPECT_EQ(ReadBytes(settings()), Old);
@@ -156,9 +162,9 @@ TEST_F(ElevatedCopy, RefusesANetworkDrive)
 // start, which has only the player's rights, to repair.
 TEST_F(ElevatedCopy, NeverWritesInPlace)
 {
-    const HANDLE held = CreateFileW(settings().wstring().c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held =
+        CreateFileW(settings().wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Save(engine.wstring()), static_cast<DWORD>(ElevatedStatus::CannotOpen));
     CloseHandle(held);

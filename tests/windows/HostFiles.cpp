@@ -27,5 +27,5 @@ std::wstring HostPath(const fs::path& path)
 bool HostLink(const fs::path& target, const fs::path& link)
 {
     return RunOnTheHost(L"/bin/ln -sf \"" + HostPath(target) + L"\" \"" + HostPath(link) + L"\"") &&
-           GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES;
+        GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
