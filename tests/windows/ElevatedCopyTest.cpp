@@ -105,6 +105,18 @@ TEST_F(ElevatedCopy, WritesOnlyThroughTheFolderItChecked)
     }
 }
 
+// The new file takes the old one's attributes over, as a replacement by
+// the window's own Save does.
+TEST_F(ElevatedCopy, KeepsTheFilesAttributes)
+{
+    const std::wstring path = settings().wstring();
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(Save(engine.wstring()), 0u);
+    EXPECT_EQ(ReadBytes(settings()), Written);
+    EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
 // The folder it holds cannot be moved away and replaced meanwhile: the
 // write lands in the folder checked.
 TEST_F(ElevatedCopy, HoldsTheFolderItChecked)
