@@ -37,6 +37,8 @@ const char* const AdministratorSaveQuestion =
     "Папка игры\n%s\nзащищена: записывать в неё может только администратор.\n\n"
     "Сохранить настройки с правами администратора?";
 const char* const NothingSaved = "Настройки не сохранены.";
+const char* const WaitingForAdministratorSave =
+    "Настройки сохраняются с правами администратора. Подождите…";
 
 const char* const InterruptedSaveCopyKept =
     "Прошлое сохранение настроек было прервано. Прежнее содержимое файла\n%s\n"

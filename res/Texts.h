@@ -38,6 +38,8 @@ extern const char* const SaveCanBeRetried;
 // folder (%s), and what is said when the player lets it be.
 extern const char* const AdministratorSaveQuestion;
 extern const char* const NothingSaved;
+// While the copy with administrator rights saves.
+extern const char* const WaitingForAdministratorSave;
 
 // At start: a cut-off save left a copy of the file's old content that
 // could not be applied; the file (%s) and the copy (%s).

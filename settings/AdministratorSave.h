@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFile.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +18,28 @@
 // marked read-only.
 bool AdministratorCouldSave(const SettingsWriteError& error);
 
-// Writes the tree as the settings file in the current folder with
+// A save with administrator rights under way: the elevated copy runs
+// until it has written the file or failed, however long that takes (a
+// virus scanner may hold it up), and the hand-over it reads stays until
+// it has ended. There is never a second one beside it.
+class AdministratorSaveRun {
+public:
+    // Once the copy has ended, the hand-over goes; while it runs, this
+    // waits for it.
+    virtual ~AdministratorSaveRun() = default;
+    // True once the copy has ended; does not wait.
+    virtual bool Ended() = 0;
+    // Once it has ended: returns when it saved, throws SettingsWriteError
+    // when it did not.
+    virtual void Outcome() = 0;
+};
+
+// Starts writing the tree as the settings file in the current folder with
 // administrator rights, once the system has asked the player (its prompt
-// belongs to the parent window). False when the player declined there;
-// throws SettingsWriteError when the save failed all the same.
-bool SaveAsAdministrator(const SettingsTree& tree, void* parent);
+// belongs to the parent window). None when the player declined there;
+// throws SettingsWriteError when the copy could not be started.
+std::unique_ptr<AdministratorSaveRun> StartAdministratorSave(const SettingsTree& tree,
+                                                             void* parent);
 
 // The copy's work, when its command line asks for it: the exit status.
 // None for every other command line.

@@ -100,6 +100,9 @@ EngineSettings MyFrame::SettingsFromControls() const
 // choices made, so nothing is lost and Save can be tried again.
 void MyFrame::OnSave(wxCommandEvent&)
 {
+    // One save at a time: an elevated copy may still be writing the file.
+    if (m_administratorWait)
+        return;
     AwaitMsaaModes();
     SettingsFallbacks fallbacks;
     // With no display mode to offer, the display's current size is the

@@ -1,6 +1,7 @@
 #include "ui/MyFrame.h"
 
 #include "res/Artwork.h"
+#include "ui/AdministratorWait.h"
 #include "ui/CompactStyle.h"
 #include "ui/DeviceAnswer.h"
 
@@ -29,6 +30,8 @@ MyFrame::MyFrame(const wxString& title)
 // destroys them with the frame.
 MyFrame::~MyFrame()
 {
+    // An elevated copy still saving is waited for before its hand-over goes.
+    m_administratorWait.reset();
     DisconnectHandlers();
     DisconnectShortcuts();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class AdministratorWait;
 class DeviceAnswerWatch;
 class wxButton;
 class wxCheckBox;
@@ -68,6 +69,7 @@ private:
     void OnCheckReleased(wxMouseEvent& event);
     EngineSettings SettingsFromControls() const;
     bool WriteSettings();
+    void OnAdministratorSaveEnded();
 
     wxPanel* m_panel = nullptr;
     SettingsTree m_settings;
@@ -97,6 +99,10 @@ private:
     bool m_msaaPending = false;
     bool m_storedMsaaApplies = false;
     std::unique_ptr<DeviceAnswerWatch> m_msaaWatch;
+
+    // A save with administrator rights while its elevated copy runs; Save
+    // does nothing meanwhile.
+    std::unique_ptr<AdministratorWait> m_administratorWait;
 
     // A click on a check box's text: the box and its state when pressed.
     wxCheckBox* m_pressedCheck = nullptr;

@@ -2,6 +2,7 @@
 
 #include "res/Texts.h"
 #include "settings/AdministratorSave.h"
+#include "ui/AdministratorWait.h"
 #include "ui/UiText.h"
 
 #include <wx/filename.h>
@@ -44,7 +45,9 @@ wxString SaveFailureText(const SettingsWriteError& error)
 // Writes the settings file. Where the engine's folder lets only an
 // administrator write (Windows' "Program Files"), the player is asked
 // whether to save with administrator rights. False, the player told why,
-// when nothing was saved; the window then keeps the choices made.
+// when nothing was saved; the window then keeps the choices made. False
+// too while the copy with administrator rights saves: the window waits
+// for it, and its end closes the window or tells why it did not save.
 bool MyFrame::WriteSettings()
 {
     try {
@@ -60,8 +63,11 @@ bool MyFrame::WriteSettings()
         wxString::Format(UiText(texts::AdministratorSaveQuestion), wxGetCwd());
     if (wxMessageBox(question, GetTitle(), wxYES_NO | wxICON_QUESTION, this) == wxYES) {
         try {
-            if (SaveAsAdministrator(m_settings, GetHandle()))
-                return true;
+            if (auto run = StartAdministratorSave(m_settings, GetHandle())) {
+                m_administratorWait = std::make_unique<AdministratorWait>(
+                    *this, std::move(run), [this] { CallAfter(&MyFrame::OnAdministratorSaveEnded); });
+                return false;
+            }
         } catch (const SettingsWriteError& error) {
             wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
             return false;
@@ -69,4 +75,20 @@ bool MyFrame::WriteSettings()
     }
     wxMessageBox(UiText(texts::NothingSaved), GetTitle(), wxOK | wxICON_INFORMATION, this);
     return false;
+}
+
+void MyFrame::OnAdministratorSaveEnded()
+{
+    std::unique_ptr<AdministratorWait> wait = std::move(m_administratorWait);
+    if (!wait)
+        return;
+    try {
+        wait->Run().Outcome();
+    } catch (const SettingsWriteError& error) {
+        wait.reset(); // the hand-over goes
+        wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    wait.reset();
+    Close(true);
 }

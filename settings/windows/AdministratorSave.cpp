@@ -5,8 +5,6 @@
 #include "settings/AdministratorSave.h"
 
 #include "settings/InfoWriter.h"
-#include "settings/SaveCopy.h"
-#include "settings/SystemFiles.h"
 #include "settings/windows/HandOver.h"
 #include "settings/windows/WidePaths.h"
 
@@ -47,45 +45,31 @@ std::wstring HandOverName()
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     std::random_device random;
     return std::wstring(folder, length < MAX_PATH + 1 ? length : 0) + L"skarvane-save-" +
-           std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(random()) + L".tmp";
+        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(random()) + L".tmp";
 }
 
-// Where a copy of the file's old bytes waits, when the elevated write
-// could not put them back.
-std::string KeptCopy(const std::string& file)
+[[noreturn]] void Fail(SettingsWriteError::Kind kind, DWORD error)
 {
-    std::string path = file;
-    unsigned long error = 0;
-    if (!system_files::ResolvePath(path, error))
-        return std::string();
-    const auto copies = system_files::CopiesOf(path);
-    for (const std::string& place : copies->Places())
-        if (GetFileAttributesW(Widen(place).c_str()) != INVALID_FILE_ATTRIBUTES)
-            return place;
-    return std::string();
+    throw SettingsWriteError(kind, error, SettingsFileName);
 }
 
-[[noreturn]] void Fail(SettingsWriteError::Kind kind, DWORD error, const std::string& copy = {})
-{
-    throw SettingsWriteError(kind, error, SettingsFileName, copy);
-}
-
-// The elevated copy's outcome, as the window's own save would end.
-bool Outcome(std::uint32_t exitCode)
+// The elevated copy's outcome, as the window's own save would end:
+// returns when it saved.
+void TellOutcome(std::uint32_t exitCode)
 {
     using Kind = SettingsWriteError::Kind;
     DWORD error = 0;
     switch (StatusOf(exitCode, error)) {
     case ElevatedStatus::Written:
-        return true;
+        return;
     case ElevatedStatus::NotAFile:
         Fail(Kind::NotAFile, error);
     case ElevatedStatus::CannotOpen:
         Fail(Kind::CannotOpen, error);
     case ElevatedStatus::WriteFailed:
         Fail(Kind::WriteFailed, error);
-    case ElevatedStatus::WriteFailedCopyKept:
-        Fail(Kind::WriteFailedCopyKept, error, KeptCopy(SettingsFileName));
+    case ElevatedStatus::FolderIsRemote:
+        Fail(Kind::CannotOpen, ERROR_NOT_SUPPORTED);
     case ElevatedStatus::FolderMissing:
         Fail(Kind::CannotOpen, error ? error : ERROR_PATH_NOT_FOUND);
     case ElevatedStatus::FolderIsALink:
@@ -106,23 +90,61 @@ bool AdministratorCouldSave(const SettingsWriteError& error)
     if (error.kind() != SettingsWriteError::Kind::CannotOpen ||
         error.systemError() != ERROR_ACCESS_DENIED)
         return false;
+    // The elevated copy saves on this machine's own drives only.
+    const std::wstring folder = CurrentFolder();
+    if (folder.size() < 3 || folder[1] != L':' ||
+        GetDriveTypeW(folder.substr(0, 3).c_str()) == DRIVE_REMOTE)
+        return false;
     const DWORD attributes = GetFileAttributesW(Widen(error.filename()).c_str());
     return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-bool SaveAsAdministrator(const SettingsTree& tree, void* parent)
+namespace {
+
+// The elevated copy, started and not yet known to have ended. The
+// hand-over is removed only once it has.
+class ElevatedCopy : public AdministratorSaveRun {
+public:
+    ElevatedCopy(std::wstring handOver, HANDLE process)
+        : m_handOver(std::move(handOver))
+        , m_process(process)
+    {
+    }
+
+    ~ElevatedCopy() override
+    {
+        WaitForSingleObject(m_process, INFINITE);
+        CloseHandle(m_process);
+        DeleteFileW(m_handOver.c_str());
+    }
+
+    bool Ended() override { return WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0; }
+
+    void Outcome() override
+    {
+        DWORD exitCode = 0;
+        if (!Ended() || !GetExitCodeProcess(m_process, &exitCode))
+            Fail(SettingsWriteError::Kind::CannotOpen, ERROR_INVALID_HANDLE);
+        TellOutcome(exitCode);
+    }
+
+private:
+    std::wstring m_handOver;
+    HANDLE m_process;
+};
+
+} // namespace
+
+std::unique_ptr<AdministratorSaveRun> StartAdministratorSave(const SettingsTree& tree, void* parent)
 {
     const std::wstring handOverPath = HandOverName();
     DWORD error = 0;
     if (!WriteHandOver(handOverPath, {CurrentFolder(), InfoText(tree)}, error))
         Fail(SettingsWriteError::Kind::CannotOpen, error);
-    struct Remove {
-        const std::wstring& path;
-        ~Remove() { DeleteFileW(path.c_str()); }
-    } removeHandOver{handOverPath};
 
     const std::wstring program = ProgramPath();
-    const std::wstring parameters = std::wstring(ElevatedSaveSwitch) + L" \"" + handOverPath + L"\"";
+    const std::wstring parameters =
+        std::wstring(ElevatedSaveSwitch) + L" \"" + handOverPath + L"\"";
     SHELLEXECUTEINFOW start{};
     start.cbSize = sizeof start;
     start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -131,20 +153,14 @@ bool SaveAsAdministrator(const SettingsTree& tree, void* parent)
     start.lpFile = program.c_str();
     start.lpParameters = parameters.c_str();
     start.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&start)) {
-        error = GetLastError();
+    const bool started = ShellExecuteExW(&start);
+    if (!started || !start.hProcess) {
+        // No copy runs: the hand-over can go.
+        error = started ? ERROR_INVALID_HANDLE : GetLastError();
+        DeleteFileW(handOverPath.c_str());
         if (error == ERROR_CANCELLED)
-            return false;
+            return nullptr;
         Fail(SettingsWriteError::Kind::CannotOpen, error);
     }
-    if (!start.hProcess)
-        Fail(SettingsWriteError::Kind::CannotOpen, ERROR_INVALID_HANDLE);
-    // The copy writes one small file; a minute is room for a scanner.
-    const DWORD waited = WaitForSingleObject(start.hProcess, 60000);
-    DWORD exitCode = 0;
-    const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(start.hProcess, &exitCode);
-    CloseHandle(start.hProcess);
-    if (!ended)
-        Fail(SettingsWriteError::Kind::CannotOpen, WAIT_TIMEOUT);
-    return Outcome(exitCode);
+    return std::make_unique<ElevatedCopy>(handOverPath, start.hProcess);
 }

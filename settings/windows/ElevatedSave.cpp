@@ -1,108 +1,130 @@
 // The elevated copy of the program: it writes the settings file the
-// window handed over, with the same safe write as the window, and ends.
-// It runs with rights that the player's own programs do not have, so it
-// trusts nothing it is given: it writes only a file named
-// SkarvaneEngine.info into the folder given, never through a symbolic
-// link, junction or second name that a program of the player's could
-// have planted to make the write land on another file, and it shows no
-// window.
-#include "settings/AdministratorSave.h"
+// window handed over and ends, showing no window. It runs with rights
+// that the player's own programs do not have, so it trusts nothing it is
+// given and acts only through what it has checked:
+// - it reads the hand-over once, through a handle that lets no one write
+//   it meanwhile;
+// - it refuses network shares and devices before opening anything there,
+//   so an administrator's credentials never go to another machine;
+// - it opens the folder once, checks that it is a folder reached by no
+//   link or junction, and holds it open so it cannot be renamed or
+//   replaced; every name it then uses is resolved from that handle, and
+//   the target is never opened by its path again;
+// - it writes a new temporary file inside that folder and renames it over
+//   SkarvaneEngine.info relative to the folder (ElevatedWrite.h), so a link
+//   put at the name meanwhile is replaced, never followed.
+// It never writes the file in place: a copy cut off halfway leaves the
+// old file whole and nothing for the next start, which runs with the
+// player's rights, to repair. Where a replacement cannot keep the file as
+// it is (it has other names), it refuses instead.
+#include "settings/windows/ElevatedSave.h"
 
-#include "settings/ReplaceFile.h"
-#include "settings/windows/HandOver.h"
+#include "settings/AdministratorSave.h"
+#include "settings/windows/ElevatedWrite.h"
+#include "settings/windows/TempFile.h"
 #include "settings/windows/WidePaths.h"
 
-#include <memory>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
-struct HandleCloser {
-    void operator()(void* handle) const
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-};
-using Owned = std::unique_ptr<void, HandleCloser>;
+bool Slash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "\\host\share", "\\?\UNC\...", "\\.\device" and the like.
+bool NetworkOrDevicePath(const std::wstring& folder)
+{
+    return folder.size() >= 2 && Slash(folder[0]) && Slash(folder[1]);
+}
+
+// "X:\..." on a drive of this machine's own; a mapped network drive is
+// refused as a share named directly would be.
+bool OnARemoteDrive(const std::wstring& folder)
+{
+    const wchar_t root[] = {folder[0], L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
 
 bool Absolute(const std::wstring& folder)
 {
-    return (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
-           folder.compare(0, 2, L"\\\\") == 0;
+    return folder.size() >= 3 &&
+        ((folder[0] >= L'A' && folder[0] <= L'Z') || (folder[0] >= L'a' && folder[0] <= L'z')) &&
+        folder[1] == L':' && Slash(folder[2]);
 }
 
-std::uint32_t Refused(ElevatedStatus status, DWORD error = 0)
+// The file's text as it lies on disk: every line ends in CR LF (the
+// writer escapes line breaks inside values, so each '\n' ends a line).
+std::string WithCrLf(const std::string& text)
 {
-    return ExitCode(status, error);
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
 }
 
-std::uint32_t SaveHandedOver(const std::wstring& handOverPath)
+// Tests stand a slow copy (one a virus scanner holds up) in for this one;
+// the delay is at the start, before the hand-over is read.
+void TestDelay()
+{
+    if (const char* delay = std::getenv("SKARVANE_TEST_ELEVATED_DELAY_MS"))
+        Sleep(static_cast<DWORD>(std::min(std::strtoul(delay, nullptr, 10), 120000ul)));
+}
+
+} // namespace
+
+std::uint32_t SaveHandedOver(const std::wstring& handOverPath,
+                             const std::function<void()>& betweenChecksAndWrite)
 {
     HandOver handOver;
     DWORD error = 0;
     const ElevatedStatus read = ReadHandOver(handOverPath, handOver, error);
     if (read != ElevatedStatus::Written)
-        return Refused(read, error);
+        return ExitCode(read, error);
+    if (NetworkOrDevicePath(handOver.folder))
+        return ExitCode(ElevatedStatus::FolderIsRemote);
     if (!Absolute(handOver.folder))
-        return Refused(ElevatedStatus::HandOverMalformed);
+        return ExitCode(ElevatedStatus::HandOverMalformed);
+    if (OnARemoteDrive(handOver.folder))
+        return ExitCode(ElevatedStatus::FolderIsRemote);
 
     // Held open without delete sharing, the folder cannot be renamed or
     // swapped for a link while the file is written.
     const DWORD attributes = GetFileAttributesW(handOver.folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return Refused(ElevatedStatus::FolderIsALink);
-    const Owned folder(CreateFileW(handOver.folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                   nullptr));
+        return ExitCode(ElevatedStatus::FolderIsALink);
+    const Handle folder(CreateFileW(handOver.folder.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
-    if (folder.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(folder.get(), &information))
-        return Refused(ElevatedStatus::FolderMissing, GetLastError());
+    if (!folder || !GetFileInformationByHandle(folder.Get(), &information))
+        return ExitCode(ElevatedStatus::FolderMissing, GetLastError());
     if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return Refused(ElevatedStatus::FolderIsALink);
+        return ExitCode(ElevatedStatus::FolderIsALink);
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Refused(ElevatedStatus::FolderMissing, ERROR_DIRECTORY);
-    if (!ReachedDirectly(folder.get(), handOver.folder))
-        return Refused(ElevatedStatus::FolderIsALink);
+        return ExitCode(ElevatedStatus::FolderMissing, ERROR_DIRECTORY);
+    if (!ReachedDirectly(folder.Get(), handOver.folder))
+        return ExitCode(ElevatedStatus::FolderIsALink);
+    const std::wstring folderPath = FinalPathOf(folder.Get());
+    if (folderPath.empty() || NetworkOrDevicePath(folderPath))
+        return ExitCode(ElevatedStatus::FolderIsRemote);
 
-    std::wstring path = FinalPathOf(folder.get());
-    path += (path.empty() || path.back() == L'\\' ? L"" : L"\\") + Widen(SettingsFileName);
-    const DWORD fileAttributes = GetFileAttributesW(path.c_str());
-    if (fileAttributes != INVALID_FILE_ATTRIBUTES) {
-        if (fileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            return Refused(ElevatedStatus::FileIsALink);
-        const Owned file(CreateFileW(path.c_str(), 0,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (file.get() != INVALID_HANDLE_VALUE) {
-            if (!ReachedDirectly(file.get(), path))
-                return Refused(ElevatedStatus::FileIsALink);
-            if (GetFileInformationByHandle(file.get(), &information) &&
-                information.nNumberOfLinks > 1)
-                return Refused(ElevatedStatus::FileHasOtherNames);
-        }
-    }
+    const std::wstring name = L"SkarvaneEngine.info";
+    FoundFile found;
+    const ElevatedStatus looked = LookAtFile(folder.Get(), folderPath, name, found, error);
+    if (looked != ElevatedStatus::Written)
+        return ExitCode(looked, error);
 
-    // The folder's own path needs no conversion: the file is named from it.
-    if (!SetCurrentDirectoryW(FinalPathOf(folder.get()).c_str()))
-        return Refused(ElevatedStatus::FolderMissing, GetLastError());
-    const WriteResult result = ReplaceFileContents(SettingsFileName, handOver.text);
-    switch (result.outcome) {
-    case WriteOutcome::Written:
-        return ExitCode(ElevatedStatus::Written);
-    case WriteOutcome::NotAFile:
-        return ExitCode(ElevatedStatus::NotAFile, result.systemError);
-    case WriteOutcome::CannotOpen:
-        return ExitCode(ElevatedStatus::CannotOpen, result.systemError);
-    case WriteOutcome::WriteFailed:
-        return ExitCode(ElevatedStatus::WriteFailed, result.systemError);
-    case WriteOutcome::WriteFailedCopyKept:
-        break;
-    }
-    return ExitCode(ElevatedStatus::WriteFailedCopyKept, result.systemError);
+    if (betweenChecksAndWrite)
+        betweenChecksAndWrite();
+    const ElevatedStatus written =
+        WriteByRename(folder.Get(), folderPath, name, WithCrLf(handOver.text), found, error);
+    return ExitCode(written, error);
 }
-
-} // namespace
 
 std::optional<int> RunElevatedSaveIfAsked(const std::vector<std::wstring>& arguments)
 {
@@ -110,5 +132,6 @@ std::optional<int> RunElevatedSaveIfAsked(const std::vector<std::wstring>& argum
         return std::nullopt;
     if (arguments.size() != 3)
         return static_cast<int>(ExitCode(ElevatedStatus::HandOverMissing, ERROR_BAD_ARGUMENTS));
+    TestDelay();
     return static_cast<int>(SaveHandedOver(arguments[2]));
 }

@@ -24,8 +24,8 @@ enum class ElevatedStatus : std::uint32_t {
     // The write itself, as the window's own would have ended.
     NotAFile = 1,
     CannotOpen = 2,
-    WriteFailed = 3,
-    WriteFailedCopyKept = 4,
+    WriteFailed = 3, // and the file is as it was
+    // 4 was a write in place left half done; the copy never writes in place.
     // Refused before anything was written.
     HandOverMissing = 0x10, // or unreadable
     HandOverTooLarge = 0x11,
@@ -34,7 +34,8 @@ enum class ElevatedStatus : std::uint32_t {
     FolderMissing = 0x20,   // or not a folder
     FolderIsALink = 0x21,   // it, or a folder on the way to it
     FileIsALink = 0x22,
-    FileHasOtherNames = 0x23
+    FileHasOtherNames = 0x23,
+    FolderIsRemote = 0x24   // a network share or a device, never opened
 };
 
 std::uint32_t ExitCode(ElevatedStatus status, DWORD error = 0);
@@ -44,6 +45,7 @@ ElevatedStatus StatusOf(std::uint32_t exitCode, DWORD& error);
 // system's error.
 bool WriteHandOver(const std::wstring& path, const HandOver& handOver, DWORD& error);
 
-// Reads a hand-over, never more than a hand-over can hold, and not
+// Reads a hand-over once, through one handle that lets no one else write
+// it or remove it meanwhile, never more than a hand-over can hold, and not
 // through a link. Written when it was read whole.
 ElevatedStatus ReadHandOver(const std::wstring& path, HandOver& handOver, DWORD& error);

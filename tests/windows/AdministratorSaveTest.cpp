@@ -1,6 +1,7 @@
 // Where the Windows program saves when it is started "as administrator",
 // the elevated copy that saves into a protected engine folder, and the
 // offer of it, all under Wine.
+#include "HostFiles.h"
 #include "ProgramDriver.h"
 
 #include "settings/windows/HandOver.h"
@@ -20,11 +21,6 @@ namespace {
 
 const std::wstring Title = L"Skarvane Configurator";
 
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string WithoutCr(const std::string& text)
 {
     std::string out;
@@ -32,36 +28,6 @@ std::string WithoutCr(const std::string& text)
         if (c != '\r')
             out += c;
     return out;
-}
-
-// The host's own path of a Windows path, as Wine maps it.
-std::wstring HostPath(const fs::path& path)
-{
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* name = unixName ? unixName(fs::absolute(path).wstring().c_str()) : nullptr;
-    if (!name)
-        return std::wstring();
-    const std::wstring host = Wide(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return host;
-}
-
-// A symbolic link of the host's file system, made by the host's ln.
-bool HostLink(const fs::path& target, const fs::path& link)
-{
-    return RunOnTheHost(L"/bin/ln -s \"" + HostPath(target) + L"\" \"" + HostPath(link) + L"\"") &&
-           GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Answers a message box with one of its buttons (IDYES, IDNO, IDOK) and
-// waits until it is gone.
-void Answer(HWND box, int button)
-{
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    for (int i = 0; i < 200 && IsWindow(box); ++i)
-        Sleep(50);
 }
 
 // A picture of the screen for the README, when the test command asks.

@@ -216,6 +216,13 @@ void Click(HWND button)
 
 void Dismiss(HWND box) { PostMessageW(box, WM_COMMAND, IDOK, 0); }
 
+void Answer(HWND box, int button)
+{
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    for (int i = 0; i < 200 && IsWindow(box); ++i)
+        Sleep(50);
+}
+
 std::wstring SelectedText(HWND comboBox)
 {
     DWORD_PTR index = 0;

@@ -51,6 +51,9 @@ std::wstring MessageBoxText(HWND box);
 void Click(HWND button);
 // The OK of a message box.
 void Dismiss(HWND box);
+// Answers a message box with one of its buttons (IDYES, IDNO, IDOK) and
+// waits until it is gone.
+void Answer(HWND box, int button);
 // The selected item's text of a drop-down list; empty when none.
 std::wstring SelectedText(HWND comboBox);
 int ItemCount(HWND comboBox);
