@@ -2,6 +2,7 @@
 
 #include "res/Texts.h"
 #include "settings/AdministratorSave.h"
+#include "settings/InterruptedSave.h"
 #include "ui/AdministratorWait.h"
 #include "ui/UiText.h"
 
@@ -90,5 +91,8 @@ void MyFrame::OnAdministratorSaveEnded()
         return;
     }
     wait.reset();
+    // The file holds the player's latest choice now: a copy of an earlier
+    // cut-off save of the player's own must not bring older values back.
+    RetireCopiesOf(SettingsFileName);
     Close(true);
 }
