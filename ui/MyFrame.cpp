@@ -3,6 +3,7 @@
 #include "res/Artwork.h"
 #include "ui/CompactStyle.h"
 #include "ui/DeviceAnswer.h"
+#include "ui/WheelToPanel.h"
 
 #include <wx/image.h>
 
@@ -22,6 +23,7 @@ MyFrame::MyFrame(const wxString& title)
     LoadSettingsIntoControls();
     ConnectHandlers();
     ConnectShortcuts();
+    PassWheelToPanel();
     WaitForMsaaModes();
 }
 
@@ -29,6 +31,7 @@ MyFrame::MyFrame(const wxString& title)
 // destroys them with the frame.
 MyFrame::~MyFrame()
 {
+    m_wheelToPanel.reset();
     DisconnectHandlers();
     DisconnectShortcuts();
 }

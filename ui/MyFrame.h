@@ -9,6 +9,7 @@
 #include <vector>
 
 class DeviceAnswerWatch;
+class WheelToPanel;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -66,6 +67,8 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnCheckPressed(wxMouseEvent& event);
     void OnCheckReleased(wxMouseEvent& event);
+    void PassWheelToPanel();
+    bool WheelScrollsPanel(bool focusGiven) const;
     EngineSettings SettingsFromControls() const;
     bool WriteSettings();
 
@@ -97,6 +100,9 @@ private:
     bool m_msaaPending = false;
     bool m_storedMsaaApplies = false;
     std::unique_ptr<DeviceAnswerWatch> m_msaaWatch;
+
+    // Turns of the wheel over a list or slider that the panel takes instead.
+    std::unique_ptr<WheelToPanel> m_wheelToPanel;
 
     // A click on a check box's text: the box and its state when pressed.
     wxCheckBox* m_pressedCheck = nullptr;

@@ -1,0 +1,72 @@
+#include "ui/WheelToPanel.h"
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <windows.h>
+
+// Windows sends WM_MOUSEWHEEL and WM_MOUSEHWHEEL to the window under the
+// pointer (or to the one with the focus, as older versions and some mouse
+// drivers do). The toolkit turns either into a wheel event on the control
+// before the common control's own window procedure sees it, and leaves the
+// message to the control only when no handler takes the event. A turn
+// taken here goes to the panel, whose scrolling takes it as a turn over
+// the panel itself (sideways only where the panel scrolls sideways).
+namespace {
+
+class WxWheelToPanel : public WheelToPanel, public wxEvtHandler {
+public:
+    WxWheelToPanel(wxWindow& panel, Rule toPanel) : m_panel(panel), m_toPanel(std::move(toPanel)) {}
+
+    ~WxWheelToPanel() override
+    {
+        for (wxWindow* control : m_controls)
+            control->Disconnect(wxEVT_MOUSEWHEEL, wxMouseEventHandler(WxWheelToPanel::OnWheel),
+                                nullptr, this);
+    }
+
+    void Watch(wxWindow& control)
+    {
+        control.Connect(wxEVT_MOUSEWHEEL, wxMouseEventHandler(WxWheelToPanel::OnWheel), nullptr,
+                        this);
+        m_controls.push_back(&control);
+    }
+
+private:
+    void OnWheel(wxMouseEvent& event)
+    {
+        const auto* control = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (!control || !m_toPanel(HasFocus(*control))) {
+            event.Skip();
+            return;
+        }
+        wxMouseEvent turn(event);
+        turn.SetEventObject(&m_panel);
+        turn.SetId(m_panel.GetId());
+        m_panel.GetEventHandler()->ProcessEvent(turn);
+    }
+
+    // The focus is on the control's own window or one inside it.
+    static bool HasFocus(const wxWindow& control)
+    {
+        const HWND window = static_cast<HWND>(control.GetHandle());
+        const HWND focus = GetFocus();
+        return focus && (focus == window || IsChild(window, focus));
+    }
+
+    wxWindow& m_panel;
+    Rule m_toPanel;
+    std::vector<wxWindow*> m_controls;
+};
+
+} // namespace
+
+std::unique_ptr<WheelToPanel> WheelToPanel::Start(wxWindow& panel,
+                                                  const std::vector<wxWindow*>& controls,
+                                                  Rule toPanel)
+{
+    auto router = std::make_unique<WxWheelToPanel>(panel, std::move(toPanel));
+    for (wxWindow* control : controls)
+        router->Watch(*control);
+    return router;
+}
