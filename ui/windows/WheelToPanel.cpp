@@ -21,22 +21,56 @@ public:
     ~WxWheelToPanel() override
     {
         for (wxWindow* control : m_controls)
-            control->Disconnect(wxEVT_MOUSEWHEEL, wxMouseEventHandler(WxWheelToPanel::OnWheel),
-                                nullptr, this);
+            for (const Handler& handler : Handlers())
+                control->Disconnect(handler.type, handler.function, nullptr, this);
     }
 
     void Watch(wxWindow& control)
     {
-        control.Connect(wxEVT_MOUSEWHEEL, wxMouseEventHandler(WxWheelToPanel::OnWheel), nullptr,
-                        this);
+        for (const Handler& handler : Handlers())
+            control.Connect(handler.type, handler.function, nullptr, this);
         m_controls.push_back(&control);
     }
 
 private:
+    struct Handler {
+        wxEventType type;
+        wxObjectEventFunction function;
+    };
+    static std::vector<Handler> Handlers()
+    {
+        return {{wxEVT_MOUSEWHEEL, wxMouseEventHandler(WxWheelToPanel::OnWheel)},
+                {wxEVT_SET_FOCUS, wxFocusEventHandler(WxWheelToPanel::OnFocus)},
+                {wxEVT_LEFT_DOWN, wxMouseEventHandler(WxWheelToPanel::OnPress)}};
+    }
+
+    // The focus the player moves comes with a click or a key (Tab); the
+    // one the window gives its first control as it opens comes with
+    // neither, and a window activated again gives the focus back to the
+    // control that had it, as it had it.
+    void OnFocus(wxFocusEvent& event)
+    {
+        const auto* control = event.GetEventObject();
+        if (control != m_focused) {
+            m_focused = control;
+            m_focusByPlayer = Down(VK_LBUTTON) || Down(VK_RBUTTON) || Down(VK_MBUTTON) ||
+                              Down(VK_TAB);
+        }
+        event.Skip();
+    }
+
+    // A click on a control that already has the focus gives it too.
+    void OnPress(wxMouseEvent& event)
+    {
+        m_focused = event.GetEventObject();
+        m_focusByPlayer = true;
+        event.Skip();
+    }
+
     void OnWheel(wxMouseEvent& event)
     {
         const auto* control = wxDynamicCast(event.GetEventObject(), wxWindow);
-        if (!control || !m_toPanel(HasFocus(*control))) {
+        if (!control || !m_toPanel(m_focusByPlayer && control == m_focused && HasFocus(*control))) {
             event.Skip();
             return;
         }
@@ -45,6 +79,8 @@ private:
         turn.SetId(m_panel.GetId());
         m_panel.GetEventHandler()->ProcessEvent(turn);
     }
+
+    static bool Down(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
     // The focus is on the control's own window or one inside it.
     static bool HasFocus(const wxWindow& control)
@@ -57,6 +93,8 @@ private:
     wxWindow& m_panel;
     Rule m_toPanel;
     std::vector<wxWindow*> m_controls;
+    const wxObject* m_focused = nullptr;
+    bool m_focusByPlayer = false;
 };
 
 } // namespace
