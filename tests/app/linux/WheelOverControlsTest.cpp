@@ -1,8 +1,8 @@
 // Turns of the mouse wheel over the real program's lists and sliders, on a
 // small screen (tests/desktops/with-display, 1024 x 600) where a window
 // grown for larger text stopped at the screen's edge and its panel
-// scrolls, and in the usual window. The wheel turns through the X server;
-// the controls are found, and Save pressed, through AT-SPI on the
+// scrolls, and in the usual window. The wheel turns, and Save is clicked,
+// through the X server; the controls are found through AT-SPI on the
 // accessibility bus of tests/desktops/with-accessibility-bus; what the
 // controls hold is read back from the file Save writes.
 #include <gtest/gtest.h>
@@ -243,9 +243,9 @@ Values Saved(const std::string& folder)
 struct Case {
     const char* what;
     const char* textScale;
-    bool clickFirst; // on the slider, giving it the focus
-    Wheel wheel;     // two turns over the slider (the scrolled cases all turn down first)
-    bool sliderTakesIt;
+    bool clickFirst;    // on the view-distance slider, giving it the focus
+    Wheel wheel;        // two turns over that slider
+    bool sliderTakesIt; // otherwise every list and slider in turn, down and back up
 };
 
 } // namespace
