@@ -31,7 +31,7 @@ MyFrame::MyFrame(const wxString& title)
 // destroys them with the frame.
 MyFrame::~MyFrame()
 {
-    m_wheelToPanel.reset();
+    m_wheelToPanel.reset(); // before the controls it watches go
     DisconnectHandlers();
     DisconnectShortcuts();
 }

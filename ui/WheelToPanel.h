@@ -13,8 +13,8 @@ class wxWindow;
 // turn over it (up and down or sideways, by the wheel's notches or a
 // touchpad's smooth scrolling) scrolls the panel as a turn over the panel
 // itself would, and the control stays as it was; otherwise the control
-// takes the turn as usual. Nothing is handed on once the router is destroyed, which
-// must happen before the controls are.
+// takes the turn as usual. Nothing is handed on once the router is
+// destroyed, which must happen before the controls are.
 class WheelToPanel {
 public:
     using Rule = std::function<bool(bool focusGiven)>;
