@@ -4,6 +4,7 @@
 #include "ui/AdministratorWait.h"
 #include "ui/CompactStyle.h"
 #include "ui/DeviceAnswer.h"
+#include "ui/WheelToPanel.h"
 
 #include <wx/image.h>
 
@@ -23,6 +24,7 @@ MyFrame::MyFrame(const wxString& title)
     LoadSettingsIntoControls();
     ConnectHandlers();
     ConnectShortcuts();
+    PassWheelToPanel();
     WaitForMsaaModes();
 }
 
@@ -32,6 +34,7 @@ MyFrame::~MyFrame()
 {
     // An elevated copy still saving is waited for before its hand-over goes.
     m_administratorWait.reset();
+    m_wheelToPanel.reset(); // before the controls it watches go
     DisconnectHandlers();
     DisconnectShortcuts();
 }

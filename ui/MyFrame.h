@@ -10,6 +10,7 @@
 
 class AdministratorWait;
 class DeviceAnswerWatch;
+class WheelToPanel;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -67,6 +68,8 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnCheckPressed(wxMouseEvent& event);
     void OnCheckReleased(wxMouseEvent& event);
+    void PassWheelToPanel();
+    bool WheelScrollsPanel(bool focusGiven) const;
     EngineSettings SettingsFromControls() const;
     bool WriteSettings();
     void OnAdministratorSaveEnded();
@@ -103,6 +106,8 @@ private:
     // A save with administrator rights while its elevated copy runs; Save
     // does nothing meanwhile.
     std::unique_ptr<AdministratorWait> m_administratorWait;
+    // Turns of the wheel over a list or slider that the panel takes instead.
+    std::unique_ptr<WheelToPanel> m_wheelToPanel;
 
     // A click on a check box's text: the box and its state when pressed.
     wxCheckBox* m_pressedCheck = nullptr;

@@ -52,8 +52,10 @@ int IgnoreXError(Display*, XErrorEvent*);
 // Asks a window to close, as its close box does.
 void RequestClose(Display* display, Window window);
 
-// A real click through the X server (XTest), as a user's mouse makes it.
-void ClickAt(Display* display, int x, int y);
+// A real click through the X server (XTest), as a user's mouse makes it:
+// the pointer moved there, then the button pressed and released. Buttons 4
+// and 5 turn the wheel a notch up and down, 6 and 7 sideways.
+void ClickAt(Display* display, int x, int y, unsigned button = 1);
 
 // Clicks there again and again until the process ends: a click that comes
 // before the window is ready to take it is lost, and one after the window

@@ -1,5 +1,7 @@
 #include "ProgramDriver.h"
 
+#include <commctrl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -240,6 +242,17 @@ int ItemCount(HWND comboBox)
     DWORD_PTR count = 0;
     SendMessageTimeoutW(comboBox, CB_GETCOUNT, 0, 0, SMTO_BLOCK, 2000, &count);
     return static_cast<int>(count);
+}
+
+std::vector<int> Positions(const std::vector<HWND>& trackbars)
+{
+    std::vector<int> positions;
+    for (HWND trackbar : trackbars) {
+        DWORD_PTR position = 0;
+        SendMessageTimeoutW(trackbar, TBM_GETPOS, 0, 0, SMTO_BLOCK, 2000, &position);
+        positions.push_back(static_cast<int>(position));
+    }
+    return positions;
 }
 
 void SeeDisplayPixels()

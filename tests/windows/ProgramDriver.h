@@ -57,6 +57,8 @@ void Answer(HWND box, int button);
 // The selected item's text of a drop-down list; empty when none.
 std::wstring SelectedText(HWND comboBox);
 int ItemCount(HWND comboBox);
+// The positions of sliders (trackbars), which are the sliders' values.
+std::vector<int> Positions(const std::vector<HWND>& trackbars);
 
 std::wstring Wide(const std::string& utf8);
 std::string Narrow(const std::wstring& text); // UTF-8
@@ -85,6 +87,6 @@ bool RunOnTheHost(const std::wstring& command);
 // Real mouse input through the X server, as a user's mouse makes it:
 // Wine runs xdotool, a program of the X desktop, and Wine takes the event
 // from the X server like any other. Button 1 clicks, button 5 turns the
-// wheel down. False when xdotool could not be started.
+// wheel down, 4 up. False when xdotool could not be started.
 bool MouseThroughX(POINT at, int button);
 POINT Centre(const RECT& rect);

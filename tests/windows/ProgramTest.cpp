@@ -31,6 +31,23 @@ std::string GoldenWithCrLf()
     return text;
 }
 
+// The example file with the sliders' values (anisotropic filtering, view
+// distance, the mouse's two axes) in place of its own.
+std::string WithSliders(std::string text, const std::vector<int>& values)
+{
+    const char* lines[] = {"    AnisoFiltration 0\r\n", "        Far 5000\r\n",
+                           "            x 150\r\n", "            y 150\r\n"};
+    for (std::size_t i = 0; i < values.size() && i < 4; ++i) {
+        std::string line = lines[i];
+        const std::size_t at = text.find(line);
+        const std::size_t number = line.rfind(' ') + 1;
+        line.replace(number, line.size() - 2 - number, std::to_string(values[i]));
+        if (at != std::string::npos)
+            text.replace(at, std::string(lines[i]).size(), line);
+    }
+    return text;
+}
+
 // The display scale the test command set for this run (1 = 96 dpi).
 double ExpectedDisplayScale()
 {
@@ -92,8 +109,9 @@ TEST_F(WindowsProgramTest, OpensCentredAndSaveWritesTheExample)
 // At the display's scale (the test command runs this under Wine at 96, 120,
 // 144 and 192 dpi): the window in proportion, moved and stopped at the
 // work area's edge where it would not fit; the logo in proportion; every
-// control inside the window, scrolled to where the window was stopped; and
-// Save, clicked with the mouse through the X server, writes the file.
+// control inside the window, scrolled to where the window was stopped,
+// with the wheel over the lists and sliders; and Save, clicked with the
+// mouse through the X server, writes the file.
 TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroughXWrites)
 {
     SeeDisplayPixels();
@@ -132,15 +150,45 @@ TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroug
         }
     }
 
-    // A window stopped at the work area's edge scrolls to its buttons.
+    // The wheel over each list and slider in turn, as a player scrolling to
+    // the buttons passes them: a window stopped at the work area's edge
+    // scrolls and leaves them as they were; a window that does not scroll
+    // leaves the wheel to them. (Wine's trackbar ignores WM_MOUSEWHEEL even
+    // with the focus, and Wine's display offers one screen mode and one
+    // anti-aliasing mode, so under Wine no control here changes by the
+    // wheel: what the program does with a turn over a control that has the
+    // focus shows only in the Linux program's test.)
     const HWND save = Button(window, "Сохранить");
-    int turns = 0;
-    while (!Inside(ScreenRect(save), content) && turns < 50) {
-        ASSERT_TRUE(MouseThroughX(Centre(content), 5)) << "xdotool could not be started";
-        ++turns;
+    const std::vector<HWND> sliders = ChildrenOfClass(window, L"msctls_trackbar32");
+    ASSERT_EQ(sliders.size(), 4u);
+    std::vector<HWND> controls = Choices(window);
+    controls.insert(controls.end(), sliders.begin(), sliders.end());
+    const std::vector<int> opened = Positions(sliders);
+    int scrolled = 0; // turns that moved the panel
+    const auto turn = [&](POINT at, int button) {
+        const long before = ScreenRect(save).top;
+        EXPECT_TRUE(MouseThroughX(at, button)) << "xdotool could not be started";
+        scrolled += ScreenRect(save).top != before;
+    };
+    for (HWND control : controls) {
+        for (int turns = 0; turns < 20 && !Inside(ScreenRect(control), content); ++turns)
+            turn(Centre(content), 5);
+        const bool atTheBottom = Inside(ScreenRect(save), content);
+        const int before = scrolled;
+        turn(Centre(ScreenRect(control)), 5);
+        if (stopped && !atTheBottom) {
+            EXPECT_EQ(scrolled, before + 1) << "a turn over a list or slider left the panel";
+        }
     }
+    for (int turns = 0; turns < 50 && !Inside(ScreenRect(save), content); ++turns)
+        turn(Centre(content), 5);
     ASSERT_TRUE(Inside(ScreenRect(save), content)) << "Save cannot be scrolled to";
-    EXPECT_EQ(turns > 0, stopped);
+    EXPECT_EQ(scrolled > 0, stopped);
+    if (stopped) {
+        EXPECT_EQ(Positions(sliders), opened);
+    }
+
+    const std::vector<int> chosen = Positions(sliders);
 
     std::optional<DWORD> code;
     for (int clicks = 0; clicks < 10 && !code; ++clicks) {
@@ -149,7 +197,7 @@ TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroug
     }
     ASSERT_TRUE(code) << "Save clicked through the X server did not end the program";
     EXPECT_EQ(*code, 0u);
-    EXPECT_EQ(ReadBytes(settings()), GoldenWithCrLf());
+    EXPECT_EQ(ReadBytes(settings()), WithSliders(GoldenWithCrLf(), chosen));
 }
 
 // Windows takes the program's DPI awareness from its manifest: the newest
