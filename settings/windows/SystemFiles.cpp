@@ -108,6 +108,11 @@ public:
 
     void Remove(const std::string& place) override { DeleteFileW(Widen(place).c_str()); }
 
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    }
+
 private:
     std::vector<std::string> m_places;
     std::wstring m_state;
