@@ -4,7 +4,9 @@
 #include "settings/SystemFiles.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -90,13 +92,24 @@ std::string CopiedAside(CopyStore& copies, const std::string& place, FileBytes& 
     return std::string();
 }
 
+// A name no one can have taken in advance.
+std::string UnforeseenKeptName(const std::string& place)
+{
+    std::random_device random;
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
+    return place + ".kept-" + suffix;
+}
+
 // Where there is no room for the copy made aside (a full drive), the
 // copy itself is renamed: left at its place, a later start would take
-// it for a cut-off save again, and apply it.
+// it for a cut-off save again, and apply it. Where another account took
+// every numbered name beside the file first, a name of chance.
 std::string RenamedAside(CopyStore& copies, const std::string& place)
 {
-    for (int attempt = 1; attempt <= 20; ++attempt) {
-        const std::string name = KeptName(place, attempt);
+    for (int attempt = 1; attempt <= 25; ++attempt) {
+        const std::string name =
+            attempt <= 20 ? KeptName(place, attempt) : UnforeseenKeptName(place);
         if (copies.Rename(place, name))
             return name;
     }
