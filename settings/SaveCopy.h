@@ -25,6 +25,9 @@ public:
     // The copy at the place, if there is one and it is this user's own.
     virtual std::unique_ptr<FileBytes> Open(const std::string& place) = 0;
     virtual void Remove(const std::string& place) = 0;
+    // Gives the file at one place another name, where no file is yet;
+    // needs no room on the drive. False when it could not.
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
 
     // Where marks of the file go, in the user's own state folder, named
     // after its identity on disk: each names a path the file was saved in

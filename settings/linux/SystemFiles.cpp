@@ -241,6 +241,14 @@ public:
             SyncFolder(FolderOf(place));
     }
 
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            return false;
+        SyncFolder(FolderOf(to));
+        return true;
+    }
+
 private:
     std::vector<std::string> m_places;
     std::string m_state;

@@ -29,6 +29,15 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The root folder of the volume the path is on; empty when unknown.
+std::wstring VolumeOf(const std::string& path)
+{
+    wchar_t root[MAX_PATH + 1];
+    if (!GetVolumePathNameW(Widen(path).c_str(), root, MAX_PATH + 1))
+        return std::wstring();
+    return root;
+}
+
 std::unique_ptr<FileBytes> Opened(HANDLE handle)
 {
     if (handle == INVALID_HANDLE_VALUE)
@@ -38,7 +47,7 @@ std::unique_ptr<FileBytes> Opened(HANDLE handle)
 
 class WindowsCopies : public CopyStore {
 public:
-    explicit WindowsCopies(const std::string& file)
+    explicit WindowsCopies(const std::string& file) : m_file(file)
     {
         m_places.push_back(file + ".before-save");
         m_state = StateFolder();
@@ -58,8 +67,14 @@ public:
         return places;
     }
 
+    // Names of one file are on one volume. A file on another volume can
+    // look the same (volumes cloned from one disk share their serial
+    // number and file indexes): its copies are not this file's.
     std::unique_ptr<CopyStore> CopiesOfName(const std::string& path) const override
     {
+        const std::wstring volume = VolumeOf(path);
+        if (volume.empty() || volume != VolumeOf(m_file))
+            return nullptr;
         return std::make_unique<WindowsCopies>(path);
     }
 
@@ -108,7 +123,13 @@ public:
 
     void Remove(const std::string& place) override { DeleteFileW(Widen(place).c_str()); }
 
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    }
+
 private:
+    std::string m_file;
     std::vector<std::string> m_places;
     std::wstring m_state;
 };

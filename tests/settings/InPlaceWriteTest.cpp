@@ -371,6 +371,54 @@ TEST(AtTheNextStart, AFileTheUserMayNotWriteIsToldAsNeedingRights)
     EXPECT_EQ(disk.data->bytes, OldText);
 }
 
+// A copy told of stays the player's even where no new file fits beside
+// it (a full drive): a start that finds the file back as the cut-off
+// save left it, another tool's change undone, applies nothing.
+TEST(AtTheNextStart, ACopyToldOfWithNoRoomBesideIsNeverAppliedLater)
+{
+    Disk disk;
+    disk.steps.killAt = StepWithNewBytesInTheFile(30);
+    ASSERT_THROW(disk.Write(LongerText), Killed);
+    disk.steps.killAt.reset();
+    const std::string cut = disk.data->bytes;
+    disk.copies.refused.insert("beside.kept");
+    for (int number = 2; number <= 20; ++number)
+        disk.copies.refused.insert("beside.kept-" + std::to_string(number));
+    disk.data->bytes = cut + "More 1\n";
+    EXPECT_EQ(disk.Recover().keptCopies, Places{"beside.kept"});
+
+    disk.data->bytes = cut;
+    const InterruptedSave later = disk.Recover();
+    EXPECT_FALSE(later.restored);
+    EXPECT_EQ(disk.data->bytes, cut);
+    EXPECT_EQ(disk.Copies(), Places{"beside.kept"});
+}
+
+// Another account that may create files beside the settings file takes
+// every ".kept" name first: the copy told of still leaves its place.
+TEST(AtTheNextStart, ACopyToldOfLeavesItsPlaceWhenItsKeptNamesAreTaken)
+{
+    Disk disk;
+    disk.steps.killAt = StepWithNewBytesInTheFile(30);
+    ASSERT_THROW(disk.Write(LongerText), Killed);
+    disk.steps.killAt.reset();
+    const std::string cut = disk.data->bytes;
+    for (int number = 1; number <= 20; ++number) {
+        unsigned long error = 0;
+        disk.copies.Create("beside.kept" + (number == 1 ? "" : "-" + std::to_string(number)),
+                           error);
+    }
+    disk.data->bytes = cut + "More 1\n";
+    const InterruptedSave told = disk.Recover();
+    ASSERT_EQ(told.keptCopies.size(), 1u);
+    EXPECT_NE(told.keptCopies[0], "beside");
+    EXPECT_EQ(disk.copies.files.count("beside"), 0u);
+
+    disk.data->bytes = cut;
+    EXPECT_FALSE(disk.Recover().restored);
+    EXPECT_EQ(disk.data->bytes, cut);
+}
+
 // What a good save leaves of the copies: none of the file's, cut off,
 // kept or damaged; a file there that is no copy, and another file's copy,
 // stay.

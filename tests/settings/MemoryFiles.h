@@ -190,6 +190,17 @@ public:
         files.erase(place);
     }
 
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        m_steps.Take();
+        const auto found = files.find(from);
+        if (found == files.end() || files.count(to))
+            return false;
+        files[to] = found->second;
+        files.erase(found);
+        return true;
+    }
+
     // A power cut: every file keeps only what was flushed. A copy that
     // was never flushed is left empty, as a file just created is.
     void CutThePower()
