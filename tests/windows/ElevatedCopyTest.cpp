@@ -47,7 +47,8 @@ protected:
         const fs::path handOver = folder / "handover.tmp";
         fs::remove(handOver);
         DWORD error = 0;
-        EXPECT_TRUE(WriteHandOver(handOver.wstring(), {named, Text}, error)) << error;
+        Handle held;
+        EXPECT_TRUE(WriteHandOver(handOver.wstring(), {named, Text}, held, error)) << error;
         return SaveHandedOver(handOver.wstring(), betweenChecksAndWrite) & 0xFF;
     }
 
@@ -182,4 +183,46 @@ TEST_F(ElevatedCopy, NeverWritesInPlace)
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(settings()), Old);
     EXPECT_EQ(EntriesInEngine(), 1u) << "a copy or a temporary file left behind";
+}
+
+// Once the window has written the hand-over, a program of the player's
+// cannot make it name another folder or another text while the consent
+// prompt is up: not in place, not by a file renamed over it, not by
+// removing it and writing a new one. The copy writes what the window
+// wrote, where the window said.
+TEST_F(ElevatedCopy, HandOverStaysAsTheWindowWroteIt)
+{
+    const fs::path other = folder / "other";
+    fs::create_directories(other);
+    const fs::path planted = folder / "planted.tmp";
+    DWORD error = 0;
+    Handle held;
+    ASSERT_TRUE(WriteHandOver(planted.wstring(), {other.wstring(), Text}, held, error)) << error;
+    held.Close();
+    const std::string plantedBytes = ReadBytes(planted);
+    const fs::path handOver = folder / "handover.tmp";
+    ASSERT_TRUE(WriteHandOver(handOver.wstring(), {engine.wstring(), Text}, held, error)) << error;
+    const std::wstring name = handOver.wstring();
+
+    const HANDLE rewrite =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(rewrite, INVALID_HANDLE_VALUE) << "rewritten in place";
+    if (rewrite != INVALID_HANDLE_VALUE) {
+        DWORD wrote = 0;
+        WriteFile(rewrite, plantedBytes.data(), static_cast<DWORD>(plantedBytes.size()), &wrote,
+                  nullptr);
+        CloseHandle(rewrite);
+        SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    const bool removed = DeleteFileW(name.c_str());
+    EXPECT_FALSE(removed) << "removed";
+    if (removed)
+        WriteBytes(handOver, plantedBytes);
+    EXPECT_FALSE(MoveFileExW(planted.wstring().c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "replaced";
+
+    EXPECT_EQ(SaveHandedOver(name) & 0xFF, 0u);
+    EXPECT_EQ(ReadBytes(settings()), Written);
+    EXPECT_FALSE(fs::exists(other / "SkarvaneEngine.info"));
 }
