@@ -23,6 +23,7 @@ MyFrame::MyFrame(const wxString& title)
     LoadSettingsIntoControls();
     ConnectHandlers();
     ConnectShortcuts();
+    Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(MyFrame::OnCloseWindow));
     WaitForMsaaModes();
 }
 
@@ -34,4 +35,5 @@ MyFrame::~MyFrame()
     m_administratorWait.reset();
     DisconnectHandlers();
     DisconnectShortcuts();
+    Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(MyFrame::OnCloseWindow));
 }
