@@ -141,14 +141,17 @@ TEST_F(ElevatedCopy, HoldsTheFolderItChecked)
 
 // A network share or a device path is refused before anything there is
 // opened, and nothing is written: not even a name of this machine's own
-// folder in device form.
+// folder in device form, nor a device's name that the system opens as the
+// device wherever it stands (as Wine and Windows before 11 do).
 TEST_F(ElevatedCopy, RefusesNetworkAndDeviceFolders)
 {
     const std::wstring local = fs::absolute(engine).wstring();
     for (const std::wstring& named : {std::wstring(L"\\\\skarvane-host\\share\\engine"),
                                       std::wstring(L"//skarvane-host/share/engine"),
                                       std::wstring(L"\\\\?\\UNC\\skarvane-host\\share\\engine"),
-                                      L"\\\\?\\" + local, L"\\\\.\\" + local}) {
+                                      L"\\\\?\\" + local, L"\\\\.\\" + local,
+                                      local + L"\\COM1", local + L"\\NUL",
+                                      std::wstring(L"C:\\CON")}) {
         SCOPED_TRACE(Narrow(named));
         EXPECT_EQ(Save(named), static_cast<DWORD>(ElevatedStatus::FolderIsRemote));
         EXPECT_EQ(ReadBytes(settings()), Old);
