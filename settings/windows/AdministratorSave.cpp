@@ -76,6 +76,8 @@ void TellOutcome(std::uint32_t exitCode)
     case ElevatedStatus::FileIsALink:
     case ElevatedStatus::FileHasOtherNames:
         Fail(Kind::CannotOpen, ERROR_CANT_ACCESS_FILE);
+    case ElevatedStatus::EndedUnexpectedly:
+        Fail(Kind::CannotOpen, error);
     default:
         break;
     }

@@ -90,7 +90,15 @@ std::uint32_t ExitCode(ElevatedStatus status, DWORD error)
 ElevatedStatus StatusOf(std::uint32_t exitCode, DWORD& error)
 {
     error = exitCode >> 8;
-    return static_cast<ElevatedStatus>(exitCode & 0xFF);
+    const auto status = static_cast<ElevatedStatus>(exitCode & 0xFF);
+    // A crash ends it with a code of the system's (0xC0000005 and the
+    // like), whose low byte would read as any of these; the system's
+    // errors stay below 0x10000, and a save that worked carries none.
+    if (error > 0xFFFF || (status == ElevatedStatus::Written && error != 0)) {
+        error = ERROR_PROCESS_ABORTED;
+        return ElevatedStatus::EndedUnexpectedly;
+    }
+    return status;
 }
 
 bool WriteHandOver(const std::wstring& path, const HandOver& handOver, Handle& held,

@@ -36,7 +36,9 @@ enum class ElevatedStatus : std::uint32_t {
     FolderIsALink = 0x21,   // it, or a folder on the way to it
     FileIsALink = 0x22,
     FileHasOtherNames = 0x23,
-    FolderIsRemote = 0x24   // a network share or a device, never opened
+    FolderIsRemote = 0x24,  // a network share or a device, never opened
+    // Not a code of the copy's own: it crashed or was ended from outside.
+    EndedUnexpectedly = 0xFF
 };
 
 std::uint32_t ExitCode(ElevatedStatus status, DWORD error = 0);

@@ -229,3 +229,20 @@ TEST_F(ElevatedCopy, HandOverStaysAsTheWindowWroteIt)
     EXPECT_EQ(ReadBytes(settings()), Written);
     EXPECT_FALSE(fs::exists(other / "SkarvaneEngine.info"));
 }
+
+// A copy that crashed, or was ended from outside, is not read as one of
+// its own outcomes: not as saved, not as "not a file".
+TEST(ElevatedCopyEnd, ACrashIsNotReadAsAnOutcome)
+{
+    for (const std::uint32_t exitCode : {0xC0000005u, 0xC0000001u, 0xC0000022u, 0x100u}) {
+        SCOPED_TRACE(exitCode);
+        DWORD error = 0;
+        EXPECT_EQ(StatusOf(exitCode, error), ElevatedStatus::EndedUnexpectedly);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_PROCESS_ABORTED));
+    }
+    DWORD error = 0;
+    EXPECT_EQ(StatusOf(ExitCode(ElevatedStatus::CannotOpen, ERROR_ACCESS_DENIED), error),
+              ElevatedStatus::CannotOpen);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(StatusOf(0, error), ElevatedStatus::Written);
+}
