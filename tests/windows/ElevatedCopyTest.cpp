@@ -246,3 +246,14 @@ TEST(ElevatedCopyEnd, ACrashIsNotReadAsAnOutcome)
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(StatusOf(0, error), ElevatedStatus::Written);
 }
+
+// A folder named outside the ANSI code page, beyond the Basic
+// Multilingual Plane too, is saved in as an ASCII one is.
+TEST_F(ElevatedCopy, SavesInAFolderNamedInAnyScript)
+{
+    const fs::path named = folder / L"\u6E38\u620F \u0418\u0433\u0440\u044B \U0001F3AE";
+    fs::create_directories(named);
+    WriteBytes(named / "SkarvaneEngine.info", Old);
+    EXPECT_EQ(Save(named.wstring()), 0u);
+    EXPECT_EQ(ReadBytes(named / "SkarvaneEngine.info"), Written);
+}
