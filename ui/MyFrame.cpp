@@ -25,6 +25,7 @@ MyFrame::MyFrame(const wxString& title)
     ConnectHandlers();
     ConnectShortcuts();
     PassWheelToPanel();
+    Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(MyFrame::OnCloseWindow));
     WaitForMsaaModes();
 }
 
@@ -37,4 +38,5 @@ MyFrame::~MyFrame()
     m_wheelToPanel.reset(); // before the controls it watches go
     DisconnectHandlers();
     DisconnectShortcuts();
+    Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(MyFrame::OnCloseWindow));
 }

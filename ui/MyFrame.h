@@ -73,6 +73,7 @@ private:
     EngineSettings SettingsFromControls() const;
     bool WriteSettings();
     void OnAdministratorSaveEnded();
+    void OnCloseWindow(wxCloseEvent& event);
 
     wxPanel* m_panel = nullptr;
     SettingsTree m_settings;

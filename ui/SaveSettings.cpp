@@ -96,3 +96,16 @@ void MyFrame::OnAdministratorSaveEnded()
     RetireCopiesOf(SettingsFileName);
     Close(true);
 }
+
+// While the elevated copy saves, a request to close the window (another
+// program's, as taskkill sends) is refused: the window would hang in the
+// wait for the copy and then vanish without telling how the save went. A
+// close that cannot be refused (the session ends) still waits for it.
+void MyFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    if (m_administratorWait && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}

@@ -76,6 +76,8 @@ void TellOutcome(std::uint32_t exitCode)
     case ElevatedStatus::FileIsALink:
     case ElevatedStatus::FileHasOtherNames:
         Fail(Kind::CannotOpen, ERROR_CANT_ACCESS_FILE);
+    case ElevatedStatus::EndedUnexpectedly:
+        Fail(Kind::CannotOpen, error);
     default:
         break;
     }
@@ -105,8 +107,9 @@ namespace {
 // hand-over is removed only once it has.
 class ElevatedCopy : public AdministratorSaveRun {
 public:
-    ElevatedCopy(std::wstring handOver, HANDLE process)
+    ElevatedCopy(std::wstring handOver, Handle held, HANDLE process)
         : m_handOver(std::move(handOver))
+        , m_held(std::move(held))
         , m_process(process)
     {
     }
@@ -115,6 +118,7 @@ public:
     {
         WaitForSingleObject(m_process, INFINITE);
         CloseHandle(m_process);
+        m_held.Close();
         DeleteFileW(m_handOver.c_str());
     }
 
@@ -130,6 +134,7 @@ public:
 
 private:
     std::wstring m_handOver;
+    Handle m_held; // no one changes the hand-over while the copy may read it
     HANDLE m_process;
 };
 
@@ -139,7 +144,8 @@ std::unique_ptr<AdministratorSaveRun> StartAdministratorSave(const SettingsTree&
 {
     const std::wstring handOverPath = HandOverName();
     DWORD error = 0;
-    if (!WriteHandOver(handOverPath, {CurrentFolder(), InfoText(tree)}, error))
+    Handle held;
+    if (!WriteHandOver(handOverPath, {CurrentFolder(), InfoText(tree)}, held, error))
         Fail(SettingsWriteError::Kind::CannotOpen, error);
 
     const std::wstring program = ProgramPath();
@@ -157,10 +163,11 @@ std::unique_ptr<AdministratorSaveRun> StartAdministratorSave(const SettingsTree&
     if (!started || !start.hProcess) {
         // No copy runs: the hand-over can go.
         error = started ? ERROR_INVALID_HANDLE : GetLastError();
+        held.Close();
         DeleteFileW(handOverPath.c_str());
         if (error == ERROR_CANCELLED)
             return nullptr;
         Fail(SettingsWriteError::Kind::CannotOpen, error);
     }
-    return std::make_unique<ElevatedCopy>(handOverPath, start.hProcess);
+    return std::make_unique<ElevatedCopy>(handOverPath, std::move(held), start.hProcess);
 }

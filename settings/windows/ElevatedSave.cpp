@@ -45,6 +45,17 @@ bool OnARemoteDrive(const std::wstring& folder)
     return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
+// The name in the form the system opens it: a DOS device's name in any
+// folder ("C:\games\COM1", "C:\NUL") becomes the device ("\\.\COM1").
+std::wstring AsTheSystemOpensIt(const std::wstring& folder)
+{
+    std::wstring full(folder.size() + MAX_PATH, L'\0');
+    const DWORD length =
+        GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    full.resize(length < full.size() ? length : 0);
+    return full;
+}
+
 bool Absolute(const std::wstring& folder)
 {
     return folder.size() >= 3 &&
@@ -84,7 +95,8 @@ std::uint32_t SaveHandedOver(const std::wstring& handOverPath,
     const ElevatedStatus read = ReadHandOver(handOverPath, handOver, error);
     if (read != ElevatedStatus::Written)
         return ExitCode(read, error);
-    if (NetworkOrDevicePath(handOver.folder))
+    if (NetworkOrDevicePath(handOver.folder) ||
+        NetworkOrDevicePath(AsTheSystemOpensIt(handOver.folder)))
         return ExitCode(ElevatedStatus::FolderIsRemote);
     if (!Absolute(handOver.folder))
         return ExitCode(ElevatedStatus::HandOverMalformed);

@@ -6,6 +6,7 @@
 
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -65,6 +66,20 @@ SecurityDescriptor OnlyThisUser()
     return SecurityDescriptor(descriptor);
 }
 
+// Whether the open file holds exactly these bytes.
+bool ReadsAs(HANDLE file, const std::string& bytes)
+{
+    std::string read(bytes.size() + 1, '\0');
+    std::size_t done = 0;
+    for (DWORD got = 1; got > 0 && done < read.size(); done += got) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(read.size() - done, 1u << 20));
+        if (!ReadFile(file, &read[done], piece, &got, nullptr))
+            return false;
+    }
+    read.resize(done);
+    return read == bytes;
+}
+
 } // namespace
 
 std::uint32_t ExitCode(ElevatedStatus status, DWORD error)
@@ -75,11 +90,21 @@ std::uint32_t ExitCode(ElevatedStatus status, DWORD error)
 ElevatedStatus StatusOf(std::uint32_t exitCode, DWORD& error)
 {
     error = exitCode >> 8;
-    return static_cast<ElevatedStatus>(exitCode & 0xFF);
+    const auto status = static_cast<ElevatedStatus>(exitCode & 0xFF);
+    // A crash ends it with a code of the system's (0xC0000005 and the
+    // like), whose low byte would read as any of these; the system's
+    // errors stay below 0x10000, and a save that worked carries none.
+    if (error > 0xFFFF || (status == ElevatedStatus::Written && error != 0)) {
+        error = ERROR_PROCESS_ABORTED;
+        return ElevatedStatus::EndedUnexpectedly;
+    }
+    return status;
 }
 
-bool WriteHandOver(const std::wstring& path, const HandOver& handOver, DWORD& error)
+bool WriteHandOver(const std::wstring& path, const HandOver& handOver, Handle& held,
+                   DWORD& error)
 {
+    held.Close();
     if (handOver.folder.size() > MostFolderUnits || handOver.text.size() > MostTextBytes) {
         error = ERROR_INVALID_DATA;
         return false;
@@ -105,11 +130,21 @@ bool WriteHandOver(const std::wstring& path, const HandOver& handOver, DWORD& er
         error = GetLastError();
         return false;
     }
-    const bool whole = WriteAllAt(file, 0, bytes.data(), bytes.size()) && FlushFileBuffers(file);
+    bool whole = WriteAllAt(file, 0, bytes.data(), bytes.size()) && FlushFileBuffers(file);
     error = whole ? 0 : GetLastError();
     CloseHandle(file);
-    if (!whole)
+    // The user may write the file: held from now on, it is read back once
+    // to catch a change made before.
+    if (whole) {
+        held = Handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        whole = held && ReadsAs(held.Get(), bytes);
+        error = whole ? 0 : (held ? ERROR_INVALID_DATA : GetLastError());
+    }
+    if (!whole) {
+        held.Close();
         DeleteFileW(path.c_str());
+    }
     return whole;
 }
 

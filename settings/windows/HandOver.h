@@ -4,6 +4,7 @@
 // ended. The hand-over is a file in the user's temporary folder that only
 // that user (and administrators) may read, named on the copy's command
 // line: the folder to save in and the complete new text of the file.
+#include "settings/windows/TempFile.h"
 #include "settings/windows/Win32.h"
 
 #include <cstdint>
@@ -35,15 +36,21 @@ enum class ElevatedStatus : std::uint32_t {
     FolderIsALink = 0x21,   // it, or a folder on the way to it
     FileIsALink = 0x22,
     FileHasOtherNames = 0x23,
-    FolderIsRemote = 0x24   // a network share or a device, never opened
+    FolderIsRemote = 0x24,  // a network share or a device, never opened
+    // Not a code of the copy's own: it crashed or was ended from outside.
+    EndedUnexpectedly = 0xFF
 };
 
 std::uint32_t ExitCode(ElevatedStatus status, DWORD error = 0);
 ElevatedStatus StatusOf(std::uint32_t exitCode, DWORD& error);
 
-// Writes the hand-over to a new file of that name; false with the
-// system's error.
-bool WriteHandOver(const std::wstring& path, const HandOver& handOver, DWORD& error);
+// Writes the hand-over to a new file of that name and holds it in `held`,
+// open for reading only: while held, others may read it but no one may
+// write, rename or remove it, so a program of the player's cannot change
+// what the elevated copy reads. False with the system's error, also when
+// it was changed before it was held.
+bool WriteHandOver(const std::wstring& path, const HandOver& handOver, Handle& held,
+                   DWORD& error);
 
 // Reads a hand-over once, through one handle that lets no one else write
 // it or remove it meanwhile, never more than a hand-over can hold, and not

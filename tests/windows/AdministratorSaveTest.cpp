@@ -64,7 +64,9 @@ protected:
     {
         const fs::path path = Folder("handover") / "save.tmp";
         DWORD error = 0;
-        EXPECT_TRUE(WriteHandOver(path.wstring(), {fs::absolute(folder).wstring(), text}, error))
+        Handle held; // let go at once, as by a window that ended
+        EXPECT_TRUE(
+            WriteHandOver(path.wstring(), {fs::absolute(folder).wstring(), text}, held, error))
             << error;
         return path;
     }
@@ -155,7 +157,9 @@ TEST_F(AdministratorSave, ElevatedCopyRefusesLinksAndBadHandOvers)
     const auto handOver = [&](const fs::path& folder, const fs::path& engine) {
         const fs::path path = folder / "handover.tmp";
         DWORD error = 0;
-        EXPECT_TRUE(WriteHandOver(path.wstring(), {fs::absolute(engine).wstring(), text}, error));
+        Handle held; // let go at once: the refusals change it afterwards
+        EXPECT_TRUE(
+            WriteHandOver(path.wstring(), {fs::absolute(engine).wstring(), text}, held, error));
         return path;
     };
     const Refusal refusals[] = {

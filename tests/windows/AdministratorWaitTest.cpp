@@ -76,8 +76,9 @@ std::wstring SystemText(DWORD error)
 // old bound on the wait (a minute; two seconds when this test was shown to
 // catch it). The window waits as long as the copy runs, saying so, with
 // its input off; its hand-over stays meanwhile; a second Save does
-// nothing; and what is told at the end is the copy's own outcome (under
-// Wine it has only the player's rights: access denied).
+// nothing, nor does a request to close; and what is told at the end is
+// the copy's own outcome (under Wine it has only the player's rights:
+// access denied).
 TEST(AdministratorWait, ProtectedFolderWaitsForASlowElevatedCopy)
 {
     const char* protectedFolder = std::getenv("SKARVANE_PROTECTED_FOLDER");
@@ -101,6 +102,9 @@ TEST(AdministratorWait, ProtectedFolderWaitsForASlowElevatedCopy)
     EXPECT_FALSE(IsWindowEnabled(window));
     EXPECT_TRUE(Shown(window, Wide("Подождите"))) << "the window does not say that it waits";
     EXPECT_EQ(HandOvers().size(), earlier.size() + 1) << "the hand-over is gone under the copy";
+    // Asked to close meanwhile (as taskkill asks a program), it goes on
+    // waiting and tells the end.
+    PostMessageW(window, WM_CLOSE, 0, 0);
 
     Click(save);
     box = program.WaitForMessageBox(60s);

@@ -47,7 +47,8 @@ protected:
         const fs::path handOver = folder / "handover.tmp";
         fs::remove(handOver);
         DWORD error = 0;
-        EXPECT_TRUE(WriteHandOver(handOver.wstring(), {named, Text}, error)) << error;
+        Handle held;
+        EXPECT_TRUE(WriteHandOver(handOver.wstring(), {named, Text}, held, error)) << error;
         return SaveHandedOver(handOver.wstring(), betweenChecksAndWrite) & 0xFF;
     }
 
@@ -140,14 +141,17 @@ TEST_F(ElevatedCopy, HoldsTheFolderItChecked)
 
 // A network share or a device path is refused before anything there is
 // opened, and nothing is written: not even a name of this machine's own
-// folder in device form.
+// folder in device form, nor a device's name that the system opens as the
+// device wherever it stands (as Wine and Windows before 11 do).
 TEST_F(ElevatedCopy, RefusesNetworkAndDeviceFolders)
 {
     const std::wstring local = fs::absolute(engine).wstring();
     for (const std::wstring& named : {std::wstring(L"\\\\skarvane-host\\share\\engine"),
                                       std::wstring(L"//skarvane-host/share/engine"),
                                       std::wstring(L"\\\\?\\UNC\\skarvane-host\\share\\engine"),
-                                      L"\\\\?\\" + local, L"\\\\.\\" + local}) {
+                                      L"\\\\?\\" + local, L"\\\\.\\" + local,
+                                      local + L"\\COM1", local + L"\\NUL",
+                                      std::wstring(L"C:\\CON")}) {
         SCOPED_TRACE(Narrow(named));
         EXPECT_EQ(Save(named), static_cast<DWORD>(ElevatedStatus::FolderIsRemote));
         EXPECT_EQ(ReadBytes(settings()), Old);
@@ -182,4 +186,74 @@ TEST_F(ElevatedCopy, NeverWritesInPlace)
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(settings()), Old);
     EXPECT_EQ(EntriesInEngine(), 1u) << "a copy or a temporary file left behind";
+}
+
+// Once the window has written the hand-over, a program of the player's
+// cannot make it name another folder or another text while the consent
+// prompt is up: not in place, not by a file renamed over it, not by
+// removing it and writing a new one. The copy writes what the window
+// wrote, where the window said.
+TEST_F(ElevatedCopy, HandOverStaysAsTheWindowWroteIt)
+{
+    const fs::path other = folder / "other";
+    fs::create_directories(other);
+    const fs::path planted = folder / "planted.tmp";
+    DWORD error = 0;
+    Handle held;
+    ASSERT_TRUE(WriteHandOver(planted.wstring(), {other.wstring(), Text}, held, error)) << error;
+    held.Close();
+    const std::string plantedBytes = ReadBytes(planted);
+    const fs::path handOver = folder / "handover.tmp";
+    ASSERT_TRUE(WriteHandOver(handOver.wstring(), {engine.wstring(), Text}, held, error)) << error;
+    const std::wstring name = handOver.wstring();
+
+    const HANDLE rewrite =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(rewrite, INVALID_HANDLE_VALUE) << "rewritten in place";
+    if (rewrite != INVALID_HANDLE_VALUE) {
+        DWORD wrote = 0;
+        WriteFile(rewrite, plantedBytes.data(), static_cast<DWORD>(plantedBytes.size()), &wrote,
+                  nullptr);
+        CloseHandle(rewrite);
+        SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    const bool removed = DeleteFileW(name.c_str());
+    EXPECT_FALSE(removed) << "removed";
+    if (removed)
+        WriteBytes(handOver, plantedBytes);
+    EXPECT_FALSE(MoveFileExW(planted.wstring().c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "replaced";
+
+    EXPECT_EQ(SaveHandedOver(name) & 0xFF, 0u);
+    EXPECT_EQ(ReadBytes(settings()), Written);
+    EXPECT_FALSE(fs::exists(other / "SkarvaneEngine.info"));
+}
+
+// A copy that crashed, or was ended from outside, is not read as one of
+// its own outcomes: not as saved, not as "not a file".
+TEST(ElevatedCopyEnd, ACrashIsNotReadAsAnOutcome)
+{
+    for (const std::uint32_t exitCode : {0xC0000005u, 0xC0000001u, 0xC0000022u, 0x100u}) {
+        SCOPED_TRACE(exitCode);
+        DWORD error = 0;
+        EXPECT_EQ(StatusOf(exitCode, error), ElevatedStatus::EndedUnexpectedly);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_PROCESS_ABORTED));
+    }
+    DWORD error = 0;
+    EXPECT_EQ(StatusOf(ExitCode(ElevatedStatus::CannotOpen, ERROR_ACCESS_DENIED), error),
+              ElevatedStatus::CannotOpen);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(StatusOf(0, error), ElevatedStatus::Written);
+}
+
+// A folder named outside the ANSI code page, beyond the Basic
+// Multilingual Plane too, is saved in as an ASCII one is.
+TEST_F(ElevatedCopy, SavesInAFolderNamedInAnyScript)
+{
+    const fs::path named = folder / L"\u6E38\u620F \u0418\u0433\u0440\u044B \U0001F3AE";
+    fs::create_directories(named);
+    WriteBytes(named / "SkarvaneEngine.info", Old);
+    EXPECT_EQ(Save(named.wstring()), 0u);
+    EXPECT_EQ(ReadBytes(named / "SkarvaneEngine.info"), Written);
 }
