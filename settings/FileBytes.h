@@ -42,10 +42,27 @@ public:
     // Claims the disk space for a file of this size without changing the
     // file.
     virtual Reservation Reserve(std::uint64_t size) = 0;
+    // Waits until no other program writes or recovers the file in place,
+    // and keeps them out until Unlock(). Where the file system cannot
+    // lock, goes on without.
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
     // False when the file was opened to be read only: this user may not
     // write it.
     virtual bool Writable() { return true; }
     // The system's error code of the last call that failed (errno on
     // Linux, GetLastError() on Windows).
     virtual unsigned long Error() const = 0;
+};
+
+// The file locked for as long as this lives.
+class HeldLock {
+public:
+    explicit HeldLock(FileBytes& file) : m_file(file) { m_file.Lock(); }
+    ~HeldLock() { m_file.Unlock(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    FileBytes& m_file;
 };

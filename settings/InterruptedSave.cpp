@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -181,6 +182,10 @@ InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyS
 
 InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
 {
+    // A save running in place holds the file: its copy is settled after.
+    std::optional<HeldLock> locked;
+    if (file)
+        locked.emplace(*file);
     InterruptedSave found = SettleCopies(filePath, file, copies);
     // Nothing waits at this name's places for a start with more rights:
     // its marks have nothing left to point a later save to.

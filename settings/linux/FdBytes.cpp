@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,19 @@ FileBytes::Reservation FdBytes::Reserve(std::uint64_t size)
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
         return Reservation::Unsupported;
     return Reservation::Refused;
+}
+
+// flock, not fcntl locks: those belong to the process, so another
+// descriptor of the same file closed anywhere in it would drop them.
+void FdBytes::Lock()
+{
+    while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void FdBytes::Unlock()
+{
+    flock(m_fd, LOCK_UN);
 }
 
 bool FdBytes::Writable()

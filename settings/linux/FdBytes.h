@@ -29,6 +29,8 @@ public:
     bool Resize(std::uint64_t size) override;
     bool Flush() override;
     Reservation Reserve(std::uint64_t size) override;
+    void Lock() override;
+    void Unlock() override;
     bool Writable() override;
     unsigned long Error() const override { return m_error; }
 

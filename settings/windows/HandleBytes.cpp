@@ -14,6 +14,10 @@ OVERLAPPED At(std::uint64_t offset)
 
 constexpr std::size_t MostAtOnce = std::size_t{1} << 30;
 
+// Far past any real end: a lock there keeps out only other lockers,
+// never a program reading or writing the content.
+constexpr std::uint64_t LockedByte = std::uint64_t{1} << 62;
+
 } // namespace
 
 HandleBytes::~HandleBytes()
@@ -125,4 +129,16 @@ FileBytes::Reservation HandleBytes::Reserve(std::uint64_t size)
     default:
         return Reservation::Refused;
     }
+}
+
+void HandleBytes::Lock()
+{
+    OVERLAPPED at = At(LockedByte);
+    LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+}
+
+void HandleBytes::Unlock()
+{
+    OVERLAPPED at = At(LockedByte);
+    UnlockFileEx(m_handle, 0, 1, 0, &at);
 }

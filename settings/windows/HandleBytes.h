@@ -23,6 +23,8 @@ public:
     bool Resize(std::uint64_t size) override;
     bool Flush() override;
     Reservation Reserve(std::uint64_t size) override;
+    void Lock() override;
+    void Unlock() override;
     unsigned long Error() const override { return m_error; }
 
 private:

@@ -132,6 +132,9 @@ public:
 
     unsigned long Error() const override { return m_error; }
     bool Writable() override { return !m_faults.readOnly; }
+    // One process, one file at a time: nothing to keep out.
+    void Lock() override {}
+    void Unlock() override {}
 
 private:
     void Put(std::size_t at, const char* data, std::size_t size)

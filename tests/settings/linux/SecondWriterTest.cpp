@@ -1,7 +1,9 @@
 // Two configurators at once on real files: one writes the settings file
-// in place while the other starts (and settles copies of cut-off saves)
-// or ends a good Save (and retires copies). The copy of a save that is
-// still running is that save's own: no one else applies or removes it.
+// in place while the other starts (and settles copies of cut-off saves),
+// ends a good Save (and retires copies), or saves in place through a
+// second name. The copy of a save that is still running is that save's
+// own: no one else applies or removes it; and a start or a second save
+// waits for the running one, so the file ends whole.
 #include "settings/InPlaceWrite.h"
 #include "settings/InterruptedSave.h"
 #include "settings/SettingsFile.h"
@@ -11,14 +13,78 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const std::string OldText = "Video\n{\n    AnisoFiltration 4\n}\n";
 const std::string NewText = "Video\n{\n    Gamma 9\n    AnisoFiltration 8\n}\n";
+const std::string OthersText = "Video\n{\n    AnisoFiltration 16\n    Gamma 9\n    Shadows 1\n}\n";
+
+// Whether a process waits for the flock of the file with this inode.
+bool SomeoneWaitsForLock(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string file = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("-> FLOCK") != std::string::npos && line.find(file) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The other configurator, on a thread of its own: it runs until it ends
+// or waits for the running save's lock.
+class OtherWriter {
+public:
+    OtherWriter(void (*act)(const std::string&), const std::string& path) : m_act(act), m_path(path)
+    {
+    }
+    ~OtherWriter() { Join(); }
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void RunUntilItEndsOrWaits()
+    {
+        struct stat status;
+        ASSERT_EQ(stat(m_path.c_str(), &status), 0);
+        m_thread = std::thread([this] {
+            m_act(m_path);
+            m_ended = true;
+        });
+        while (!m_ended && !SomeoneWaitsForLock(status.st_ino))
+            std::this_thread::yield();
+    }
+
+private:
+    void (*m_act)(const std::string&);
+    std::string m_path;
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;
+};
+
+// A second configurator's save in place through the file's second name.
+void SaveThroughSecondName(const std::string& path)
+{
+    const std::string second = path + ".second";
+    ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+    {
+        const auto file = system_files::OpenExisting(second);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(WriteInPlace(*file, second, OthersText, *system_files::CopiesOf(second)).outcome,
+                  WriteOutcome::Written);
+    }
+    unlink(second.c_str());
+}
 
 struct Killed {};
 
@@ -47,6 +113,8 @@ public:
         return m_file->WriteAt(offset + half, data + half, size - half);
     }
     bool Resize(std::uint64_t size) override { return m_file->Resize(size); }
+    void Lock() override { m_file->Lock(); }
+    void Unlock() override { m_file->Unlock(); }
     bool Flush() override { return m_file->Flush(); }
     Reservation Reserve(std::uint64_t size) override { return m_file->Reserve(size); }
     unsigned long Error() const override { return m_file->Error(); }
@@ -57,10 +125,13 @@ private:
     bool m_killed;
 };
 
+enum class Ends { Old, New, Others };
+
 struct SecondWriterCase {
     const char* name;
     void (*other)(const std::string& path);
     bool killed; // the running save dies right after the other acts
+    Ends ends;   // whose text the file holds at the end
 };
 
 void PrintTo(const SecondWriterCase& param, std::ostream* out)
@@ -80,15 +151,19 @@ TEST_P(SecondWriter, LeavesTheRunningSavesCopyAlone)
     WriteBytes(path, OldText);
 
     const auto copies = system_files::CopiesOf(path);
-    Meanwhile file(system_files::OpenExisting(path), [&] { c.other(path); }, c.killed);
+    OtherWriter other(c.other, path);
+    Meanwhile file(system_files::OpenExisting(path), [&] { other.RunUntilItEndsOrWaits(); },
+                   c.killed);
     try {
         EXPECT_EQ(WriteInPlace(file, path, NewText, *copies).outcome, WriteOutcome::Written);
     } catch (const Killed&) {
         // The process is gone, and the next start settles its copy.
         RecoverInterruptedSave(path);
     }
+    other.Join();
     const std::string now = ReadBytes(path);
-    EXPECT_TRUE(now == (c.killed ? OldText : NewText)) << now;
+    const std::string texts[] = {OldText, NewText, OthersText};
+    EXPECT_TRUE(now == texts[static_cast<int>(c.ends)]) << now;
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
     unsetenv("XDG_STATE_HOME");
 }
@@ -97,9 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SecondWriter,
     testing::Values(
         SecondWriterCase{"AnotherStart", [](const std::string& path) { RecoverInterruptedSave(path); },
-                         false},
+                         false, Ends::New},
         SecondWriterCase{"AnotherGoodSaveThenAKill",
-                         [](const std::string& path) { RetireCopiesOf(path); }, true}),
+                         [](const std::string& path) { RetireCopiesOf(path); }, true, Ends::Old},
+        SecondWriterCase{"AnotherSaveInPlace", SaveThroughSecondName, false, Ends::Others}),
     [](const testing::TestParamInfo<SecondWriterCase>& info) { return info.param.name; });
 
 } // namespace

@@ -78,6 +78,8 @@ public:
         return false;
     }
     bool Resize(std::uint64_t) override { return false; }
+    void Lock() override { m_file.Lock(); }
+    void Unlock() override { m_file.Unlock(); }
     bool Flush() override { return m_file.Flush(); }
     Reservation Reserve(std::uint64_t size) override { return m_file.Reserve(size); }
     unsigned long Error() const override { return ERROR_IO_DEVICE; }
