@@ -20,6 +20,7 @@
 #include "settings/windows/ElevatedSave.h"
 
 #include "settings/AdministratorSave.h"
+#include "settings/windows/CrLf.h"
 #include "settings/windows/ElevatedWrite.h"
 #include "settings/windows/TempFile.h"
 #include "settings/windows/WidePaths.h"
@@ -61,20 +62,6 @@ bool Absolute(const std::wstring& folder)
     return folder.size() >= 3 &&
         ((folder[0] >= L'A' && folder[0] <= L'Z') || (folder[0] >= L'a' && folder[0] <= L'z')) &&
         folder[1] == L':' && Slash(folder[2]);
-}
-
-// The file's text as it lies on disk: every line ends in CR LF (the
-// writer escapes line breaks inside values, so each '\n' ends a line).
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 // Tests stand a slow copy (one a virus scanner holds up) in for this one;

@@ -2,6 +2,7 @@
 
 #include "settings/InPlaceWrite.h"
 #include "settings/SystemFiles.h"
+#include "settings/windows/CrLf.h"
 #include "settings/windows/FileSecurity.h"
 #include "settings/windows/HandleBytes.h"
 #include "settings/windows/TempFile.h"
@@ -13,20 +14,6 @@
 #include <vector>
 
 namespace {
-
-// The file is written in text mode: every line ends in CR LF. The writer
-// escapes line breaks inside values, so each '\n' ends a line.
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 bool Busy(DWORD error)
 {
