@@ -57,29 +57,36 @@ bool Elevated()
     return got && elevation.TokenIsElevated != 0;
 }
 
-} // namespace
-
-SecurityDescriptor OnlyThisUserAndAdministrators()
+SecurityDescriptor DescriptorFromText(const std::wstring& sddl)
 {
-    std::wstring sddl;
-    if (Elevated()) {
-        // The elevated account may be another than the player's (its
-        // password typed at the prompt): the player's next start must
-        // find the copy the administrators' alone, and be able to read it.
-        sddl = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)";
-    } else {
-        std::vector<char> user = ThisUser();
-        wchar_t* sid = nullptr;
-        if (user.empty() || !ConvertSidToStringSidW(user.data(), &sid))
-            return nullptr;
-        sddl = std::wstring(L"D:P(A;;FA;;;") + sid + L")(A;;FA;;;SY)(A;;FA;;;BA)";
-        LocalFree(sid);
-    }
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr))
         return nullptr;
     return SecurityDescriptor(descriptor);
+}
+
+} // namespace
+
+SecurityDescriptor ThisUserAnd(const std::wstring& otherEntries)
+{
+    std::vector<char> user = ThisUser();
+    wchar_t* sid = nullptr;
+    if (user.empty() || !ConvertSidToStringSidW(user.data(), &sid))
+        return nullptr;
+    const std::wstring sddl = std::wstring(L"D:P(A;;FA;;;") + sid + L")" + otherEntries;
+    LocalFree(sid);
+    return DescriptorFromText(sddl);
+}
+
+SecurityDescriptor OnlyThisUserAndAdministrators()
+{
+    // The elevated account may be another than the player's (its password
+    // typed at the prompt): the player's next start must find the copy the
+    // administrators' alone, and be able to read it.
+    if (Elevated())
+        return DescriptorFromText(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)");
+    return ThisUserAnd(L"(A;;FA;;;SY)(A;;FA;;;BA)");
 }
 
 bool CarrySecurityOver(const std::wstring& from, const std::wstring& to, DWORD& error)

@@ -12,6 +12,11 @@ struct LocalFreeDeleter {
 };
 using SecurityDescriptor = std::unique_ptr<void, LocalFreeDeleter>;
 
+// An access list that starts with full access for this user and goes on
+// with the given entries (in the system's text form), nothing inherited
+// from the folder. None when the system cannot tell who the user is.
+SecurityDescriptor ThisUserAnd(const std::wstring& otherEntries);
+
 // Full access for this user, SYSTEM and administrators, for no one else,
 // and nothing inherited from the folder: what a new copy of the settings
 // file is created with. With administrator rights, for SYSTEM and the

@@ -1,15 +1,13 @@
 #include "settings/windows/HandOver.h"
 
 #include "settings/SettingsLimits.h"
+#include "settings/windows/FileSecurity.h"
 #include "settings/windows/HandleBytes.h"
 #include "settings/windows/WidePaths.h"
-
-#include <sddl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -39,32 +37,7 @@ std::uint32_t NumberAt(const char* at)
 
 // Access for this user (and read access for administrators, which an
 // elevation with another account's password runs as); no one else.
-struct LocalFreeDeleter {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-using SecurityDescriptor = std::unique_ptr<void, LocalFreeDeleter>;
-
-SecurityDescriptor OnlyThisUser()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return nullptr;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<char> user(size);
-    const bool got = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
-    CloseHandle(token);
-    wchar_t* sid = nullptr;
-    if (!got || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid))
-        return nullptr;
-    const std::wstring sddl = std::wstring(L"D:P(A;;FA;;;") + sid + L")(A;;FR;;;BA)";
-    LocalFree(sid);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-        return nullptr;
-    return SecurityDescriptor(descriptor);
-}
+SecurityDescriptor OnlyThisUser() { return ThisUserAnd(L"(A;;FR;;;BA)"); }
 
 // Whether the open file holds exactly these bytes.
 bool ReadsAs(HANDLE file, const std::string& bytes)
