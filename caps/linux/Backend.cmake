@@ -14,7 +14,10 @@ add_library(gpu_probe STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ProbeProcess.cpp
 )
 target_include_directories(gpu_probe PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(gpu_probe PRIVATE PkgConfig::EGL)
+# libEGL's headers only: the child loads the library itself (EglProbe.cpp).
+target_include_directories(gpu_probe PRIVATE
+                           $<TARGET_PROPERTY:PkgConfig::EGL,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(gpu_probe PRIVATE ${CMAKE_DL_LIBS})
 
 target_sources(caps PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/LinuxPlatform.cpp

@@ -10,13 +10,57 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <optional>
 
 namespace caps {
 
 namespace {
-// GL is reached only through eglGetProcAddress, so the program links
-// libEGL alone.
+// libEGL is loaded by the probe child alone, when it asks: neither the
+// command that starts it nor the window program loads it, or its driver
+// dispatch, on their way to the window. GL is reached only through
+// eglGetProcAddress. Each function is looked up in the process's global
+// scope, as a linked one would be, so a library preloaded for a test still
+// stands in for it.
+struct EglFunctions {
+    PFNEGLGETPROCADDRESSPROC getProcAddress;
+    PFNEGLQUERYSTRINGPROC queryString;
+    PFNEGLBINDAPIPROC bindApi;
+    PFNEGLCHOOSECONFIGPROC chooseConfig;
+    PFNEGLCREATECONTEXTPROC createContext;
+    PFNEGLCREATEPBUFFERSURFACEPROC createPbufferSurface;
+    PFNEGLMAKECURRENTPROC makeCurrent;
+    PFNEGLDESTROYSURFACEPROC destroySurface;
+    PFNEGLDESTROYCONTEXTPROC destroyContext;
+    PFNEGLINITIALIZEPROC initialize;
+    PFNEGLTERMINATEPROC terminate;
+    PFNEGLRELEASETHREADPROC releaseThread;
+};
+EglFunctions egl{};
+
+template <typename Function>
+bool Find(Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    return function != nullptr;
+}
+
+bool LoadEgl()
+{
+    if (!dlopen("libEGL.so.1", RTLD_NOW | RTLD_GLOBAL))
+        return false;
+    return Find(egl.getProcAddress, "eglGetProcAddress") &&
+           Find(egl.queryString, "eglQueryString") && Find(egl.bindApi, "eglBindAPI") &&
+           Find(egl.chooseConfig, "eglChooseConfig") &&
+           Find(egl.createContext, "eglCreateContext") &&
+           Find(egl.createPbufferSurface, "eglCreatePbufferSurface") &&
+           Find(egl.makeCurrent, "eglMakeCurrent") &&
+           Find(egl.destroySurface, "eglDestroySurface") &&
+           Find(egl.destroyContext, "eglDestroyContext") &&
+           Find(egl.initialize, "eglInitialize") && Find(egl.terminate, "eglTerminate") &&
+           Find(egl.releaseThread, "eglReleaseThread");
+}
+
 using GlGetStringFn = const GLubyte*(APIENTRY*)(GLenum);
 using GlGetErrorFn = GLenum(APIENTRY*)();
 
@@ -29,7 +73,7 @@ using SampleCounts = std::vector<std::uint32_t>;
 template <typename Function>
 Function Load(const char* name)
 {
-    return reinterpret_cast<Function>(eglGetProcAddress(name));
+    return reinterpret_cast<Function>(egl.getProcAddress(name));
 }
 
 struct ClientApi {
@@ -87,15 +131,15 @@ std::optional<SampleCounts> DepthStencilSampleCounts(const ClientApi& api)
 // on a 1x1 pbuffer.
 std::optional<SampleCounts> ProbeWithApi(EGLDisplay display, const ClientApi& api)
 {
-    if (!eglBindAPI(api.api))
+    if (!egl.bindApi(api.api))
         return std::nullopt;
-    const char* const extensions = eglQueryString(display, EGL_EXTENSIONS);
+    const char* const extensions = egl.queryString(display, EGL_EXTENSIONS);
     const bool surfaceless = HasExtension(extensions, "EGL_KHR_surfaceless_context");
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, api.renderableBit, EGL_SURFACE_TYPE,
                                        surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &configs) || configs < 1) {
+    if (!egl.chooseConfig(display, configAttributes, &config, 1, &configs) || configs < 1) {
         if (!surfaceless || !HasExtension(extensions, "EGL_KHR_no_config_context"))
             return std::nullopt;
         config = EGL_NO_CONFIG_KHR;
@@ -103,24 +147,24 @@ std::optional<SampleCounts> ProbeWithApi(EGLDisplay display, const ClientApi& ap
     const EGLint esAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
     const EGLint noAttributes[] = {EGL_NONE};
     const EGLContext context =
-        eglCreateContext(display, config, EGL_NO_CONTEXT, api.gles ? esAttributes : noAttributes);
+        egl.createContext(display, config, EGL_NO_CONTEXT, api.gles ? esAttributes : noAttributes);
     if (context == EGL_NO_CONTEXT)
         return std::nullopt;
     EGLSurface surface = EGL_NO_SURFACE;
     if (!surfaceless) {
         const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-        surface = eglCreatePbufferSurface(display, config, size);
+        surface = egl.createPbufferSurface(display, config, size);
     }
 
     std::optional<SampleCounts> counts;
     if ((surfaceless || surface != EGL_NO_SURFACE) &&
-        eglMakeCurrent(display, surface, surface, context)) {
+        egl.makeCurrent(display, surface, surface, context)) {
         counts = DepthStencilSampleCounts(api);
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        egl.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     if (surface != EGL_NO_SURFACE)
-        eglDestroySurface(display, surface);
-    eglDestroyContext(display, context);
+        egl.destroySurface(display, surface);
+    egl.destroyContext(display, context);
     return counts;
 }
 
@@ -130,19 +174,20 @@ struct DeviceFunctions {
     PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay;
 };
 
-std::optional<SampleCounts> ProbeDevice(const DeviceFunctions& egl, EGLDeviceEXT device)
+std::optional<SampleCounts> ProbeDevice(const DeviceFunctions& functions, EGLDeviceEXT device)
 {
-    const EGLDisplay display = egl.getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
+    const EGLDisplay display =
+        functions.getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
     if (display == EGL_NO_DISPLAY)
         return std::nullopt;
     EGLint major = 0;
     EGLint minor = 0;
-    if (!eglInitialize(display, &major, &minor))
+    if (!egl.initialize(display, &major, &minor))
         return std::nullopt;
     auto counts = ProbeWithApi(display, DesktopGl);
     if (!counts)
         counts = ProbeWithApi(display, Gles3);
-    eglTerminate(display);
+    egl.terminate(display);
     return counts;
 }
 } // namespace
@@ -193,34 +238,36 @@ std::pair<int, int> ParseGlVersion(const char* text)
 GpuReport ProbeEglDevices()
 {
     GpuReport report;
-    const char* const clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!LoadEgl())
+        return report;
+    const char* const clientExtensions = egl.queryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasExtension(clientExtensions, "EGL_EXT_device_enumeration") ||
         !HasExtension(clientExtensions, "EGL_EXT_platform_device"))
         return report;
-    const DeviceFunctions egl{
+    const DeviceFunctions device{
         Load<PFNEGLQUERYDEVICESEXTPROC>("eglQueryDevicesEXT"),
         Load<PFNEGLQUERYDEVICESTRINGEXTPROC>("eglQueryDeviceStringEXT"),
         Load<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT"),
     };
-    if (!egl.queryDevices || !egl.queryDeviceString || !egl.getPlatformDisplay)
+    if (!device.queryDevices || !device.queryDeviceString || !device.getPlatformDisplay)
         return report;
 
     EGLDeviceEXT devices[MaxDevices];
     EGLint deviceCount = 0;
-    if (!egl.queryDevices(MaxDevices, devices, &deviceCount))
+    if (!device.queryDevices(MaxDevices, devices, &deviceCount))
         return report;
     for (EGLint i = 0; i < deviceCount; ++i) {
-        const bool software = HasExtension(egl.queryDeviceString(devices[i], EGL_EXTENSIONS),
+        const bool software = HasExtension(device.queryDeviceString(devices[i], EGL_EXTENSIONS),
                                            "EGL_MESA_device_software");
         DriverReport& driver = report[software ? DriverType::Software : DriverType::Hardware];
         if (driver.deviceMade)
             continue;
-        if (auto counts = ProbeDevice(egl, devices[i])) {
+        if (auto counts = ProbeDevice(device, devices[i])) {
             driver.deviceMade = true;
             driver.sampleCounts = std::move(*counts);
         }
     }
-    eglReleaseThread();
+    egl.releaseThread();
     return report;
 }
 
