@@ -10,6 +10,8 @@ wxIconBundle AppIcons()
     return wxIconBundle(wxIcon("settings", wxBITMAP_TYPE_ICO_RESOURCE, -1, -1));
 }
 
+wxIconBundle FirstAppIcons() { return AppIcons(); }
+
 wxImage LogoDrawing(int percent)
 {
     const wxString name = percent == 100 ? wxString("logo") : wxString::Format("logo%d", percent);
