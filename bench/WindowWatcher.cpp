@@ -8,6 +8,10 @@
 //              the root window's SubstructureNotify reports it
 //   cpu_ms     CPU time the process's threads had run by then (schedstat),
 //              which other load on the machine changes far less than map_ms
+//   read_kb    what the process had read from storage by then (read_bytes
+//              in /proc/PID/io): on a cold start, the libraries' and
+//              files' pages it had to wait for
+//   map_hwm_kb its peak resident memory by then (VmHWM)
 //   hwm_kb     the process's own peak resident memory (VmHWM) after settling
 //   rss_kb     its resident memory then (VmRSS)
 //   uss_kb     the part of it no other process shares (Private_* in
@@ -195,6 +199,8 @@ int main(int argc, char** argv)
     Window found = None;
     Clock::time_point mapped;
     double cpuMs = -1;
+    long readKb = -1;
+    long mapHwmKb = -1;
     while (found == None) {
         while (found == None && XPending(display) > 0) {
             XEvent event;
@@ -204,10 +210,15 @@ int main(int argc, char** argv)
                 continue;
             // Read before the title's round trips add to it.
             const double cpuNow = CpuMilliseconds(pid);
+            const std::string proc = "/proc/" + std::to_string(pid);
+            const long readNow = FieldKb(proc + "/io", "read_bytes");
+            const long hwmNow = FieldKb(proc + "/status", "VmHWM");
             found = FindTitled(display, event.xmap.window, wanted, netWmName, utf8, 2);
             if (found != None) {
                 mapped = now;
                 cpuMs = cpuNow;
+                readKb = readNow < 0 ? -1 : readNow / 1024; // the file counts bytes
+                mapHwmKb = hwmNow;
             }
         }
         if (found != None)
@@ -275,9 +286,9 @@ int main(int argc, char** argv)
                              : WIFEXITED(status) ? std::to_string(WEXITSTATUS(status))
                                                  : "signal";
 
-    std::printf("map_ms=%.2f cpu_ms=%.2f hwm_kb=%ld rss_kb=%ld uss_kb=%ld maxrss_kb=%ld "
-                "child_ms=%.2f close_ms=%.2f exit=%s\n",
-                MillisecondsBetween(started, mapped), cpuMs, hwm, rss,
+    std::printf("map_ms=%.2f cpu_ms=%.2f read_kb=%ld map_hwm_kb=%ld hwm_kb=%ld rss_kb=%ld "
+                "uss_kb=%ld maxrss_kb=%ld child_ms=%.2f close_ms=%.2f exit=%s\n",
+                MillisecondsBetween(started, mapped), cpuMs, readKb, mapHwmKb, hwm, rss,
                 privateClean < 0 ? -1 : privateClean + privateDirty, usage.ru_maxrss,
                 child.ended ? MillisecondsBetween(started, child.end) : -1.0,
                 MillisecondsBetween(closing, exited), exit.c_str());

@@ -1,5 +1,6 @@
 #include "ui/MyFrame.h"
 
+#include "app/StartStages.h"
 #include "caps/MsaaModes.h"
 #include "res/Texts.h"
 #include "settings/InterruptedSave.h"
@@ -42,7 +43,8 @@ void SelectIfListed(wxChoice& choice, const std::string& name)
 // window is up.
 void MyFrame::LoadSettingsIntoControls()
 {
-    const InterruptedSave interrupted = RecoverInterruptedSave(SettingsFileName);
+    const InterruptedSave interrupted =
+        LeftOut("recovery") ? InterruptedSave{} : RecoverInterruptedSave(SettingsFileName);
     if (!interrupted.keptCopies.empty())
         TellOfCopies(texts::InterruptedSaveCopyKept, interrupted.keptCopies);
     if (!interrupted.copiesNeedingRights.empty())

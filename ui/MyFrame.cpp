@@ -1,5 +1,6 @@
 #include "ui/MyFrame.h"
 
+#include "app/StartStages.h"
 #include "res/Artwork.h"
 #include "ui/AdministratorWait.h"
 #include "ui/CompactStyle.h"
@@ -17,11 +18,18 @@ MyFrame::MyFrame(const wxString& title)
               wxDEFAULT_FRAME_STYLE, wxFrameNameStr)
 {
     wxInitAllImageHandlers();
-    SetIcons(AppIcons());
+    // One icon for the window as it first shows; the other sizes follow at
+    // the first turn of the event loop, once it is on screen.
+    if (!LeftOut("icons")) {
+        SetIcons(FirstAppIcons());
+        CallAfter([this] { SetIcons(AppIcons()); });
+    }
     SetSizeHints(wxDefaultSize, wxDefaultSize);
-    ApplyCompactStyle(*this);
+    if (!LeftOut("style"))
+        ApplyCompactStyle(*this);
     CreateControls();
-    LoadSettingsIntoControls();
+    if (!LeftOut("settings"))
+        LoadSettingsIntoControls();
     ConnectHandlers();
     ConnectShortcuts();
     PassWheelToPanel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsFile.h"
+#include "ui/WindowLayout.h"
 
 #include <wx/frame.h>
 
@@ -11,17 +12,10 @@
 class AdministratorWait;
 class DeviceAnswerWatch;
 class WheelToPanel;
-class wxButton;
-class wxCheckBox;
-class wxChoice;
-class wxPanel;
-class wxSlider;
-class wxStaticBitmap;
-class wxStaticText;
 
 // The configurator's one window: the engine's options, each under its
 // label, and the Save, Reset and Cancel buttons.
-class MyFrame : public wxFrame {
+class MyFrame : public wxFrame, private WindowControls {
 public:
     static constexpr int Width = 300;
     static constexpr int Height = 625;
@@ -42,6 +36,7 @@ public:
 
 private:
     friend struct FrameInspector; // tests look at the controls
+    struct ProgramContent;
 
     void CreateControls();
     void NameControlsForScreenReaders();
@@ -75,27 +70,7 @@ private:
     void OnAdministratorSaveEnded();
     void OnCloseWindow(wxCloseEvent& event);
 
-    wxPanel* m_panel = nullptr;
     SettingsTree m_settings;
-    wxStaticBitmap* m_logo = nullptr;
-    wxCheckBox* m_fullScreenCheck = nullptr;
-    wxCheckBox* m_vsyncCheck = nullptr;
-    wxChoice* m_screenModeChoice = nullptr;
-    wxChoice* m_msaaChoice = nullptr;
-    wxButton* m_saveButton = nullptr;
-    wxButton* m_resetButton = nullptr;
-    wxButton* m_cancelButton = nullptr;
-    wxSlider* m_viewDistanceSlider = nullptr;
-    wxSlider* m_mouseXSlider = nullptr;
-    wxSlider* m_mouseYSlider = nullptr;
-    wxSlider* m_anisoSlider = nullptr;
-    wxStaticText* m_screenModeLabel = nullptr;
-    wxStaticText* m_msaaLabel = nullptr;
-    wxStaticText* m_viewDistanceLabel = nullptr;
-    wxStaticText* m_mouseLabel = nullptr;
-    wxStaticText* m_anisoLabel = nullptr;
-    wxStaticText* m_mouseXLabel = nullptr;
-    wxStaticText* m_mouseYLabel = nullptr;
 
     // The anti-aliasing modes, while the platform's answer is on its way
     // (see MsaaModesLater.cpp): whether loading the settings came as far

@@ -1,3 +1,4 @@
+#include "app/StartStages.h"
 #include "caps/linux/GpuProbe.h"
 
 // The GPU probe child is had before main: the one the launcher started and
@@ -8,5 +9,5 @@
 // program goes on, and a driver that crashes or hangs takes only the child
 // with it.
 namespace {
-const bool probeStarted = (caps::StartGpuProbe(), true);
+const bool probeStarted = LeftOut("probe") || (caps::StartGpuProbe(), true);
 }
