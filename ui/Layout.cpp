@@ -33,7 +33,9 @@ struct MyFrame::ProgramContent : LayoutContent {
     {
         if (LeftOut("style"))
             return;
-        panel.SetForegroundColour(Panel);
+        // Its own: the controls on it take their text colours below, and
+        // would otherwise each take and apply white first.
+        panel.SetOwnForegroundColour(Panel);
         panel.SetBackgroundColour(Panel);
     }
     void StyleText(wxWindow& control, TextRole role) override

@@ -22,8 +22,8 @@ const int Border = 5;
 wxStaticText* NewLabel(wxWindow* parent, const char* text, LayoutContent& content,
                        TextRole role)
 {
+    // Never wrapped: each text fits the column on one line.
     auto* label = new wxStaticText(parent, wxID_ANY, UiText(text));
-    label->Wrap(-1);
     content.StyleText(*label, role);
     return label;
 }

@@ -78,6 +78,32 @@ protected:
     std::string folder;
 };
 
+// The widths of the icons in the window's _NET_WM_ICON (each a width, a
+// height and that many pixels), in increasing order.
+std::vector<int> IconSizes(Display* display, Window window)
+{
+    const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<int> sizes;
+    if (XGetWindowProperty(display, window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type,
+                           &format, &items, &after, &data) != Success || !data)
+        return sizes;
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long at = 0; at + 2 <= items;) {
+        const unsigned long width = values[at], height = values[at + 1];
+        if (width == 0 || width != height || width > 1024)
+            break;
+        sizes.push_back(static_cast<int>(width));
+        at += 2 + width * height;
+    }
+    XFree(data);
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
 } // namespace
 
 class ProgramOpens : public ProgramTest, public testing::WithParamInterface<Program> {};
@@ -110,18 +136,16 @@ TEST_P(ProgramOpens, CentredFixedAndClosesWithoutWriting)
     EXPECT_EQ(hints.max_width, 300);
     EXPECT_EQ(hints.max_height, 625);
 
-    // The icon reaches the desktop.
-    const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", True);
-    Atom type;
-    int format;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    ASSERT_NE(iconAtom, None);
-    XGetWindowProperty(display, window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
-                       &items, &after, &data);
-    EXPECT_GT(items, 16u * 16u);
-    if (data)
-        XFree(data);
+    // The icon reaches the desktop as the window shows, and every size of
+    // it right after.
+    EXPECT_FALSE(IconSizes(display, window).empty());
+    const std::vector<int> everySize{16, 24, 32, 48, 72, 96, 128};
+    std::vector<int> sizes;
+    for (int look = 0; look < 100 && sizes != everySize; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sizes = IconSizes(display, window);
+    }
+    EXPECT_EQ(sizes, everySize);
 
     // The close box: the window manager's delete request.
     RequestClose(display, window);

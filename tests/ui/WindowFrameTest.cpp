@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -94,6 +95,21 @@ TEST_F(WindowTest, LogoGrowsWithTheWindowFromItsDrawings)
             EXPECT_TRUE(SamePicture(shown.ConvertToImage(), LogoDrawing(percent)))
                 << "not the drawing for " << percent << " %";
         }
+    }
+}
+
+// The logo's drawings as the program reads them hold the pixels of its
+// bitmap files as the toolkit's own reader takes them.
+TEST(LogoDrawing, HoldsItsBitmapFilesPixels)
+{
+    wxInitAllImageHandlers();
+    const std::pair<int, const char*> drawings[] = {
+        {100, "logo.bmp"}, {150, "logo-150.bmp"}, {200, "logo-200.bmp"}};
+    for (const auto& [percent, file] : drawings) {
+        wxImage stored(wxString(SKARVANE_ARTWORK_DIR "/") + file, wxBITMAP_TYPE_BMP);
+        ASSERT_TRUE(stored.IsOk()) << file;
+        stored.SetMaskColour(192, 192, 192);
+        EXPECT_TRUE(SamePicture(LogoDrawing(percent), stored)) << file;
     }
 }
 
