@@ -23,8 +23,7 @@ void MyFrame::WaitForMsaaModes()
         return;
     m_msaaChoice->Disable();
     m_msaaWatch = DeviceAnswerWatch::Start([this] { OnMsaaModesAnswered(); });
-    // The first turn of the event loop comes once the window is shown.
-    CallAfter([] { caps::ActiveGraphicsPlatform().WindowShown(); });
+    AfterFirstFrame([] { caps::ActiveGraphicsPlatform().WindowShown(); });
 }
 
 // The list the window would have been built with, and in it the stored

@@ -12,22 +12,24 @@
 // The window is built in stages: the frame and its icon, the controls
 // (which fill the two catalogues on the way), the stored settings, and
 // last the event handlers, so that none of them runs while it is built.
-// Anti-aliasing modes still on their way come later, from the event loop.
+// Anti-aliasing modes still on their way come later, from the event loop,
+// as does what else the first frame does not need (FirstFrame.cpp).
 MyFrame::MyFrame(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE, wxFrameNameStr)
 {
     wxInitAllImageHandlers();
-    // One icon for the window as it first shows; the other sizes follow at
-    // the first turn of the event loop, once it is on screen.
+    // One icon for the window as it first shows; the other sizes follow
+    // once it is on screen.
     if (!LeftOut("icons")) {
         SetIcons(FirstAppIcons());
-        CallAfter([this] { SetIcons(AppIcons()); });
+        AfterFirstFrame([this] { SetIcons(AppIcons()); });
     }
     SetSizeHints(wxDefaultSize, wxDefaultSize);
     if (!LeftOut("style"))
         ApplyCompactStyle(*this);
     CreateControls();
+    WatchForFirstFrame();
     if (!LeftOut("settings"))
         LoadSettingsIntoControls();
     ConnectHandlers();
@@ -44,6 +46,7 @@ MyFrame::~MyFrame()
     // An elevated copy still saving is waited for before its hand-over goes.
     m_administratorWait.reset();
     m_wheelToPanel.reset(); // before the controls it watches go
+    StopWatchingForFirstFrame();
     DisconnectHandlers();
     DisconnectShortcuts();
     Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(MyFrame::OnCloseWindow));

@@ -5,6 +5,7 @@
 
 #include <wx/frame.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ private:
     bool WriteSettings();
     void OnAdministratorSaveEnded();
     void OnCloseWindow(wxCloseEvent& event);
+    void AfterFirstFrame(std::function<void()> work);
+    void WatchForFirstFrame();
+    void StopWatchingForFirstFrame();
+    void OnPanelPaint(wxPaintEvent& event);
 
     SettingsTree m_settings;
 
@@ -84,6 +89,10 @@ private:
     std::unique_ptr<AdministratorWait> m_administratorWait;
     // Turns of the wheel over a list or slider that the panel takes instead.
     std::unique_ptr<WheelToPanel> m_wheelToPanel;
+
+    // Work waiting for the window's first frame (FirstFrame.cpp).
+    bool m_firstFrameDrawn = false;
+    std::vector<std::function<void()>> m_afterFirstFrame;
 
     // A click on a check box's text: the box and its state when pressed.
     wxCheckBox* m_pressedCheck = nullptr;

@@ -1,0 +1,43 @@
+#include "ui/MyFrame.h"
+
+#include <wx/panel.h>
+
+// Work the window's first frame does not need (the icons beyond the first,
+// letting the GPU probe go) waits until the window has drawn that frame:
+// it is on screen by then (under X, mapped), and the work no longer
+// competes with the display server and the window itself for the
+// processors. It runs once, from the event loop, right after that frame,
+// before the player can have done anything with the window.
+
+void MyFrame::AfterFirstFrame(std::function<void()> work)
+{
+    if (m_firstFrameDrawn)
+        CallAfter(std::move(work));
+    else
+        m_afterFirstFrame.push_back(std::move(work));
+}
+
+void MyFrame::WatchForFirstFrame()
+{
+    m_panel->Connect(wxEVT_PAINT, wxPaintEventHandler(MyFrame::OnPanelPaint), nullptr, this);
+}
+
+void MyFrame::StopWatchingForFirstFrame()
+{
+    m_panel->Disconnect(wxEVT_PAINT, wxPaintEventHandler(MyFrame::OnPanelPaint), nullptr, this);
+}
+
+void MyFrame::OnPanelPaint(wxPaintEvent& event)
+{
+    event.Skip(); // the panel paints itself as usual
+    if (m_firstFrameDrawn)
+        return;
+    m_firstFrameDrawn = true;
+    // After the frame, not in the middle of drawing it.
+    CallAfter([this] {
+        const auto work = std::move(m_afterFirstFrame);
+        m_afterFirstFrame.clear();
+        for (const auto& step : work)
+            step();
+    });
+}
