@@ -37,7 +37,8 @@ LinuxPlatform::LinuxPlatform(ProbeProcess& probe, std::chrono::milliseconds boun
 
 bool LinuxPlatform::ListDisplayModes(std::vector<DisplayMode>& modes)
 {
-    if (ListRandrDisplayModes(nullptr, modes) && !modes.empty())
+    if ((ListToolkitRandrModes(modes) || ListRandrDisplayModes(nullptr, modes)) &&
+        !modes.empty())
         return true;
     // No X display answers (a Wayland desktop without X for older
     // programs): the modes the compositor the toolkit talks to advertises.

@@ -168,6 +168,16 @@ int ChooseRandrOutput(unsigned long primary, const std::vector<RandrOutput>& out
     return firstActive >= 0 ? firstActive : firstConnected;
 }
 
+bool ListRandrDisplayModesOn(Display* display, std::vector<DisplayMode>& modes)
+{
+    modes.clear();
+    if (!ListModes(display, modes)) {
+        modes.clear();
+        return false;
+    }
+    return true;
+}
+
 bool ListRandrDisplayModes(const char* displayName, std::vector<DisplayMode>& modes)
 {
     modes.clear();

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+struct _XDisplay;
+
 namespace caps {
 
 // An output as RandR describes it; ids are X resource ids.
@@ -39,5 +41,9 @@ int ChooseRandrOutput(unsigned long primary, const std::vector<RandrOutput>& out
 // cannot be reached, lacks RandR 1.2 or has no connected output; an output
 // without modes is an empty list. `displayName` null: $DISPLAY.
 bool ListRandrDisplayModes(const char* displayName, std::vector<DisplayMode>& modes);
+
+// The same, asked on a connection that is already open (the toolkit's).
+// Its errors are the caller's to catch.
+bool ListRandrDisplayModesOn(_XDisplay* display, std::vector<DisplayMode>& modes);
 
 } // namespace caps

@@ -1,9 +1,11 @@
 #include "caps/linux/ToolkitDisplay.h"
 
+#include "caps/linux/RandrDisplayModes.h"
 #include "caps/linux/WaylandDisplayModes.h"
 
 #include <gdk/gdk.h>
 #include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
 #include <wayland-client.h>
 
 namespace caps {
@@ -14,6 +16,20 @@ wl_display* ToolkitWaylandDisplay()
     if (!display || !GDK_IS_WAYLAND_DISPLAY(display))
         return nullptr;
     return gdk_wayland_display_get_wl_display(display);
+}
+
+bool ListToolkitRandrModes(std::vector<DisplayMode>& modes)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return false;
+    gdk_x11_display_error_trap_push(display);
+    const bool listed = ListRandrDisplayModesOn(GDK_DISPLAY_XDISPLAY(display), modes);
+    if (gdk_x11_display_error_trap_pop(display) != 0 || !listed) {
+        modes.clear();
+        return false;
+    }
+    return true;
 }
 
 // A connection of its own to the same compositor: an output bound on the

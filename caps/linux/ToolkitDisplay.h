@@ -14,6 +14,13 @@ namespace caps {
 // X or has opened no display.
 wl_display* ToolkitWaylandDisplay();
 
+// When the toolkit runs on X, the modes RandR lists
+// (ListRandrDisplayModes), asked on the toolkit's own connection: a
+// connection of the program's own would cost its set-up, and under load
+// every round trip to the server costs a wait for it to be scheduled.
+// False when it runs on Wayland, or RandR did not answer without errors.
+bool ListToolkitRandrModes(std::vector<DisplayMode>& modes);
+
 // When the toolkit runs on Wayland, the modes its compositor advertises
 // for the first output (ListWaylandDisplayModes), asked over a connection
 // of the program's own. False when it runs on X or nothing answered.
