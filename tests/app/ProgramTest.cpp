@@ -186,7 +186,8 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
                           Case{{"--verbose", "-h"}, "Usage", true},
                           Case{{"--fullscreen"}, "Unknown long option 'fullscreen'", false},
                           Case{{"-x"}, "Unknown option 'x'", false},
-                          Case{{"--help", "-x"}, "Unknown option 'x'", false},
+                          // With an option it does not know: the toolkit's.
+                          Case{{"--help", "-x"}, "Usage", false},
                           Case{{"SkarvaneEngine.info"}, "Unexpected parameter", false}}) {
         SCOPED_TRACE(c.arguments[0]);
         Started program = Start(c.arguments, folder);
