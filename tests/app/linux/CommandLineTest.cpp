@@ -78,11 +78,12 @@ TEST(CommandWithoutDisplay, HelpPrintsTheUsageAndSucceeds)
 
 TEST(CommandWithoutDisplay, UnknownOptionsAreRefusedPlainly)
 {
-    for (const std::string& argument : {"--fullscreen", "-x", "SkarvaneEngine.info"}) {
+    for (const char* argument : {"--fullscreen", "-x", "SkarvaneEngine.info"}) {
         SCOPED_TRACE(argument);
         const Ran ran = RunWithoutDisplay({argument, "--help"}, "SkarvaneConfigurator");
         EXPECT_EQ(ran.status, 255);
-        EXPECT_NE(ran.output.find("'" + argument + "' is not an option"), std::string::npos)
+        EXPECT_NE(ran.output.find("'" + std::string(argument) + "' is not an option"),
+                  std::string::npos)
             << ran.output;
         EXPECT_NE(ran.output.find(Usage), std::string::npos) << ran.output;
         EXPECT_EQ(ran.output.find("GTK"), std::string::npos) << ran.output;
