@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -30,8 +31,7 @@ bool DisplayNamed(int argc, char* const argv[])
     return false;
 }
 
-} // namespace
-
+// The usage text the toolkit prints, for a program started as `argv0`.
 std::string UsageText(const char* argv0)
 {
     // The toolkit names the program after its file, without the extension.
@@ -46,6 +46,8 @@ std::string UsageText(const char* argv0)
            "  -h, --help\tshow this help message\n"
            "  --verbose \tgenerate verbose log messages\n";
 }
+
+} // namespace
 
 CommandLineAnswer AnswerCommandLine(int argc, char* const argv[], std::FILE* out)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 // What the command answers itself, before the toolkit is loaded, so that
 // it answers on a terminal without a display too (over SSH, on a text
@@ -21,6 +20,3 @@ enum class CommandLineAnswer {
 
 // Answers `argv` if it is the command's to answer, printing to `out`.
 CommandLineAnswer AnswerCommandLine(int argc, char* const argv[], std::FILE* out);
-
-// The usage text the toolkit prints, for a program started as `argv0`.
-std::string UsageText(const char* argv0);
