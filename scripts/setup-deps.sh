@@ -8,7 +8,9 @@
 #                            Wayland compositors (openbox, weston, KDE's KWin
 #                            on X11 and Wayland), D-Bus and the accessibility
 #                            bus (AT-SPI), the Windows cross compiler
-#                            and Wine, clang for fuzzing, the package checkers)
+#                            and Wine, clang for fuzzing, the package checkers,
+#                            mmdebstrap for a fresh Debian root to install
+#                            the package into)
 set -euo pipefail
 
 packages=(
@@ -29,7 +31,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         dbus dbus-bin at-spi2-core libatspi2.0-dev
         g++-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-tools dpkg-dev wine wine64
         clang libclang-rt-14-dev
-        lintian appstream desktop-file-utils
+        lintian appstream desktop-file-utils mmdebstrap
     )
 fi
 

@@ -1,6 +1,7 @@
 // The command the user runs: see Launch.h. It links no toolkit, so it is
 // running, and the probe child with it, before the toolkit's libraries
 // would even have been loaded.
+#include "app/linux/CommandLine.h"
 #include "app/linux/Launch.h"
 
 #include "caps/linux/EglProbe.h"
@@ -11,6 +12,17 @@
 
 int main(int argc, char* argv[])
 {
+    // Help, and options refused with no display, answered before anything
+    // is started; the toolkit's usage goes to standard error, as it prints
+    // it, and a refusal exits as the toolkit's does.
+    switch (AnswerCommandLine(argc, argv, stderr)) {
+    case CommandLineAnswer::Usage:
+        return 0;
+    case CommandLineAnswer::Refused:
+        return 255;
+    case CommandLineAnswer::StartWindow:
+        break;
+    }
     const std::string program = WindowProgramPath(SKARVANE_WINDOW_PROGRAM_FOLDER);
     if (!program.empty())
         ExecWithProbe(program, argv, caps::RunEglProbe);

@@ -28,7 +28,7 @@ target_include_directories(launch PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(launch PUBLIC gpu_probe)
 
 add_executable(SkarvaneConfigurator ${CMAKE_CURRENT_LIST_DIR}/Launcher.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/StandardStreams.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp ${CMAKE_CURRENT_LIST_DIR}/StandardStreams.cpp)
 target_link_libraries(SkarvaneConfigurator PRIVATE launch)
 target_compile_definitions(SkarvaneConfigurator PRIVATE
     SKARVANE_WINDOW_PROGRAM_FOLDER="${window_folder}")

@@ -60,10 +60,29 @@ choose its screen mode, anti-aliasing, vertical sync, view distance, mouse
 sensitivity and anisotropic filtering. It offers only the display modes and
 multisample modes the machine supports, and saves the choice to the
 engine's settings file in the folder it is started in.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A package for a known engine folder has a file name of its own, so the
+# generic package beside it is not replaced: the folder is a suffix,
+# skarvane-configurator_1.0_amd64+opt-skarvane-engine.deb.
+if(SKARVANE_ENGINE_DIR)
+    execute_process(COMMAND dpkg --print-architecture
+                    OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REGEX REPLACE "^/+|/+$" "" folder_suffix "${SKARVANE_ENGINE_DIR}")
+    string(REGEX REPLACE "[^A-Za-z0-9.+-]+" "-" folder_suffix "${folder_suffix}")
+    set(CPACK_DEBIAN_FILE_NAME
+        "${package}_${PROJECT_VERSION}_${architecture}+${folder_suffix}.deb")
+else()
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The GPU check loads libEGL at run time, so no library dependency names
+# it: without EGL's dispatcher, Mesa's EGL vendor library and Mesa's
+# drivers (swrast_dri.so and the hardware ones: libgl1-mesa-dri, the same
+# names on Debian 12 and 13) it finds no GPU and the anti-aliasing list
+# stays empty. Recommended, not required: a vendor driver brings a libEGL
+# of its own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libegl1, libegl-mesa0, libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

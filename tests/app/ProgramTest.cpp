@@ -180,11 +180,15 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
     struct Case {
         std::vector<std::string> arguments;
         const char* printed;
+        bool help; // answered by the command itself, with success
     };
-    for (const Case& c : {Case{{"--help"}, "Usage"}, Case{{"-h"}, "Usage"},
-                          Case{{"--fullscreen"}, "Unknown long option 'fullscreen'"},
-                          Case{{"-x"}, "Unknown option 'x'"},
-                          Case{{"SkarvaneEngine.info"}, "Unexpected parameter"}}) {
+    for (const Case& c : {Case{{"--help"}, "Usage", true}, Case{{"-h"}, "Usage", true},
+                          Case{{"--verbose", "-h"}, "Usage", true},
+                          Case{{"--fullscreen"}, "Unknown long option 'fullscreen'", false},
+                          Case{{"-x"}, "Unknown option 'x'", false},
+                          // With an option it does not know: the toolkit's.
+                          Case{{"--help", "-x"}, "Usage", false},
+                          Case{{"SkarvaneEngine.info"}, "Unexpected parameter", false}}) {
         SCOPED_TRACE(c.arguments[0]);
         Started program = Start(c.arguments, folder);
         // Watched until it ends: no window of its own may appear meanwhile.
@@ -203,16 +207,24 @@ TEST_F(ProgramTest, CommandLineKnowsOnlyHelpAndVerbose)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const int status = Finish(program, output, std::chrono::seconds(60));
-        EXPECT_NE(status, 0);
+        if (c.help)
+            EXPECT_EQ(status, 0);
+        else
+            EXPECT_NE(status, 0);
         EXPECT_NE(output.find(c.printed), std::string::npos) << output;
         EXPECT_EQ(shown, 0u);
 
-        // The launcher adds nothing of its own: the window program alone
-        // says and returns the same.
+        // The command prints what the toolkit prints, byte for byte: the
+        // window program alone, where the toolkit answers, says the same
+        // (and, but for help, which the toolkit counts as a failure,
+        // returns the same).
         std::string direct;
-        EXPECT_EQ(Finish(Start(WindowProgram, c.arguments, folder), direct,
-                         std::chrono::seconds(60)),
-                  status);
+        const int directStatus =
+            Finish(Start(WindowProgram, c.arguments, folder), direct, std::chrono::seconds(60));
+        if (c.help)
+            EXPECT_NE(directStatus, 0);
+        else
+            EXPECT_EQ(directStatus, status);
         EXPECT_EQ(direct, output);
     }
 }
