@@ -1,5 +1,7 @@
 #include "ui/CompactStyle.h"
 
+#include "ui/TextScale.h"
+
 #include <wx/sizer.h>
 #include <wx/window.h>
 
@@ -15,7 +17,6 @@
 namespace {
 
 const char* const CompactCss = R"css(
-.skarvane-compact * { font-size: 9pt; }
 .skarvane-compact button { padding: 2px 6px; min-height: 22px; min-width: 0; }
 .skarvane-compact combobox button { padding: 1px 6px; min-height: 22px; }
 .skarvane-compact checkbutton { padding: 0; }
@@ -31,7 +32,14 @@ GtkCssProvider* CompactProvider()
 {
     static GtkCssProvider* provider = [] {
         GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, CompactCss, -1, nullptr);
+        // The text size grows with a larger desktop font.
+        // (In the C locale's digits, whatever the player's locale.)
+        char points[G_ASCII_DTOSTR_BUF_SIZE];
+        g_ascii_formatd(points, sizeof points, "%.2f", 9 * DesktopFontScale());
+        char* const fontCss = g_strdup_printf(".skarvane-compact * { font-size: %spt; }\n%s",
+                                              points, CompactCss);
+        gtk_css_provider_load_from_data(css, fontCss, -1, nullptr);
+        g_free(fontCss);
         return css;
     }();
     return provider;
