@@ -61,11 +61,16 @@ std::unique_ptr<GraphicsDevice> LinuxPlatform::CreateDevice(DriverType type)
     return std::make_unique<ProbedDevice>(driver.sampleCounts);
 }
 
+// The bound for the answer starts when the child is let go: until then
+// (the window not yet shown) the child does nothing, and only one that
+// ended on its own settles the answer.
 bool LinuxPlatform::DevicesPending(DeviceWait& wait)
 {
-    if (m_probe.TryCollect(Deadline()))
+    const auto deadline =
+        m_deadline ? *m_deadline : std::chrono::steady_clock::now() + HoldLimit + m_bound;
+    if (m_probe.TryCollect(deadline))
         return false;
-    wait = {m_probe.WaitDescriptor(), Deadline()};
+    wait = {m_probe.WaitDescriptor(), deadline};
     return true;
 }
 
