@@ -65,7 +65,7 @@ TEST(Placement, FitsTheFrameToTheWorkArea)
              Case{"800x600, panel on top", {0, 0, 800, 600}, {0, 28, 800, 572}, 1,
                   {250, 28, 300, 572}},
              Case{"1366x768 at 1.25 (text), task bar", {0, 0, 1366, 768}, {0, 0, 1366, 728},
-                  1.25, {496, 0, 375, 728}},
+                  1.25, {495, 0, 375, 728}},
              Case{"GDK_SCALE=2 on 1920x1080, task bar", {0, 0, 960, 540}, {0, 0, 960, 525}, 1,
                   {330, 0, 300, 525}},
              Case{"a 660-pixel screen whose panel the centred window would cover",

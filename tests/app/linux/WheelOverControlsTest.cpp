@@ -306,7 +306,7 @@ struct Case {
                         // otherwise each list and slider in turn scrolls the panel
 };
 
-void Run(const Case& c)
+void TurnAndSave(const Case& c)
 {
     SCOPED_TRACE(c.what);
     char pattern[] = "/tmp/skarvane-wheel-XXXXXX";
@@ -391,7 +391,7 @@ TEST(WheelOverControls, AShortScreensPanelScrollsAndOnlyAChosenControlTakesTheWh
         {"text scale 1.5, the slider clicked first", "1.5", Before::ClickSlider, true},
     };
     for (const Case& c : cases)
-        Run(c);
+        TurnAndSave(c);
     XCloseDisplay(display);
 }
 
@@ -407,5 +407,5 @@ TEST(WheelOverControls, TheUsualWindowLeavesTheWheelToTheControls)
     XCloseDisplay(display);
     if (!holds)
         GTEST_SKIP() << "the screen is shorter than the window";
-    Run({"the usual window, which does not scroll", "1", Before::Nothing, true});
+    TurnAndSave({"the usual window, which does not scroll", "1", Before::Nothing, true});
 }
