@@ -4,6 +4,7 @@
 #include "caps/MsaaModes.h"
 #include "caps/ScreenModes.h"
 #include "res/Logo.h"
+#include "ui/CompactStyle.h"
 #include "ui/ReadableColour.h"
 #include "ui/SpokenNames.h"
 #include "ui/TextScale.h"
@@ -43,6 +44,7 @@ struct MyFrame::ProgramContent : LayoutContent {
         if (LeftOut("style"))
             return;
         control.SetForegroundColour(role == TextRole::Button ? buttonText : captionText);
+        ApplyCompactFont(control);
     }
     void StyleSmallText(wxWindow& control) override
     {

@@ -2,6 +2,7 @@
 
 #include "ui/TextScale.h"
 
+#include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/window.h>
 
@@ -15,6 +16,9 @@
 // be as small as 284 x 586; there the buttons and lists get a little
 // flatter and narrower, so every control still has its full natural size.
 namespace {
+
+// The compact look's text size, in points.
+double CompactPoints() { return 9 * DesktopFontScale(); }
 
 const char* const CompactCss = R"css(
 .skarvane-compact button { padding: 2px 6px; min-height: 22px; min-width: 0; }
@@ -35,7 +39,7 @@ GtkCssProvider* CompactProvider()
         // The text size grows with a larger desktop font.
         // (In the C locale's digits, whatever the player's locale.)
         char points[G_ASCII_DTOSTR_BUF_SIZE];
-        g_ascii_formatd(points, sizeof points, "%.2f", 9 * DesktopFontScale());
+        g_ascii_formatd(points, sizeof points, "%.2f", CompactPoints());
         char* const fontCss = g_strdup_printf(".skarvane-compact * { font-size: %spt; }\n%s",
                                               points, CompactCss);
         gtk_css_provider_load_from_data(css, fontCss, -1, nullptr);
@@ -99,4 +103,11 @@ void ApplyCompactStyle(wxWindow& frame)
                                               GTK_STYLE_PROVIDER(CompactProvider()),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_signal_connect_after(widget, "size-allocate", G_CALLBACK(OnAllocated), &frame);
+}
+
+void ApplyCompactFont(wxWindow& control)
+{
+    wxFont font = control.GetFont();
+    font.SetFractionalPointSize(CompactPoints());
+    control.SetFont(font);
 }
