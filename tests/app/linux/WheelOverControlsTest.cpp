@@ -12,6 +12,7 @@
 #include "res/Texts.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <atspi/atspi.h>
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -260,6 +261,14 @@ public:
         XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False),
                         XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(strut), 12);
+        // Where it asks to be: the window manager would place it otherwise.
+        XSizeHints hints{};
+        hints.flags = USPosition | PPosition | PSize;
+        hints.x = 0;
+        hints.y = screenHeight - height;
+        hints.width = width;
+        hints.height = height;
+        XSetWMNormalHints(display, m_window, &hints);
         XMapWindow(display, m_window);
         XSync(display, False);
     }
@@ -325,6 +334,9 @@ void TurnAndSave(const Case& c)
     const auto atTop = [&] { return program.Rect(Save).y == saveAtTop; };
     const auto saveInside = [&] { return Inside(program.Rect(Save), content); };
     Values expected = AsOpened;
+    const Screen* screen = DefaultScreenOfDisplay(program.display());
+    expected["Video.Mode.Width"] = std::to_string(WidthOfScreen(screen));
+    expected["Video.Mode.Height"] = std::to_string(HeightOfScreen(screen));
 
     if (c.before == Before::RightClickList) {
         const AtspiRect list = program.Rect(ListsAndSliders[1]);
