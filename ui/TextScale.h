@@ -8,6 +8,6 @@ double TextScale();
 
 // How much larger than the toolkit's default the desktop's interface font
 // is (the font the desktop sets for GTK programs, gtk-font-name: 1.4 for
-// 14 points against GTK's 10); 1 for one no larger, and on Windows. The
-// program's own point sizes grow by it.
+// 14 points against GTK's 10); 1 for one no larger than GNOME's stock 11
+// points, and on Windows. The program's own point sizes grow by it.
 double DesktopFontScale();

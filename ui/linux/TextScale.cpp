@@ -6,8 +6,12 @@
 
 namespace {
 
-// GTK's own interface font when the desktop sets none: "Sans 10".
+// GTK's own interface font when the desktop sets none: "Sans 10". GNOME's
+// stock font, "Cantarell 11" (which GTK takes from GNOME's settings on
+// Wayland), counts as standard too: GNOME enlarges text through its text
+// scaling factor, which the resolution already carries.
 const double ToolkitFontPoints = 10.0;
+const double LargestStandardPoints = 11.0;
 
 } // namespace
 
@@ -39,5 +43,5 @@ double DesktopFontScale()
         points *= 72.0 / 96.0;
     pango_font_description_free(font);
     const double scale = points / ToolkitFontPoints;
-    return std::isfinite(scale) && scale > 1.0 ? scale : 1.0;
+    return std::isfinite(scale) && points > LargestStandardPoints ? scale : 1.0;
 }

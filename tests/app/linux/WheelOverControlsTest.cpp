@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,7 +330,6 @@ void TurnAndSave(const Case& c)
         << " in the work area " << area.x << "," << area.y << " " << area.width << "x"
         << area.height;
     const AtspiRect content = program.Content();
-    const int screenBottom = HeightOfScreen(DefaultScreenOfDisplay(program.display()));
     const int saveAtTop = program.Rect(Save).y;
     const auto atTop = [&] { return program.Rect(Save).y == saveAtTop; };
     const auto saveInside = [&] { return Inside(program.Rect(Save), content); };
@@ -349,7 +349,7 @@ void TurnAndSave(const Case& c)
             // the control, turned over the middle of the window.
             TurnUntil(program, CentreX(content), CentreY(content), Up, atTop);
             TurnUntil(program, CentreX(content), CentreY(content), Down,
-                      [&] { return CentreY(program.Rect(control)) < screenBottom - 10; });
+                      [&] { return CentreY(program.Rect(control)) < content.y + content.height - 10; });
             const AtspiRect at = program.Rect(control);
             ClickAt(program.display(), CentreX(at), CentreY(at), Right);
             ClickAt(program.display(), CentreX(at), CentreY(at), Left);
@@ -358,6 +358,12 @@ void TurnAndSave(const Case& c)
             EXPECT_GT(turns, 0) << "the panel never scrolled under the pointer";
         }
     } else {
+        // The slider shown whole first (below the work area's edge on a
+        // short screen at a larger text size).
+        const auto shown = [&] { return Inside(program.Rect(ViewDistance), content); };
+        if (!shown())
+            TurnUntil(program, CentreX(content), CentreY(content), Down, shown);
+        const int saveBefore = program.Rect(Save).y;
         const AtspiRect at = program.Rect(ViewDistance);
         if (c.before == Before::ClickSlider) {
             ClickAt(program.display(), CentreX(at), CentreY(at));
@@ -371,7 +377,7 @@ void TurnAndSave(const Case& c)
                 << "the slider did not take the wheel";
         }
         expected["Video.ClipDist.Far"] = std::to_string(int(program.Value(ViewDistance)));
-        EXPECT_TRUE(atTop()) << "the panel scrolled";
+        EXPECT_EQ(program.Rect(Save).y, saveBefore) << "the panel scrolled";
     }
     EXPECT_EQ(program.ClickSave(content), 0);
     EXPECT_EQ(Saved(folder), expected);
@@ -395,7 +401,7 @@ TEST(WheelOverControls, AShortScreensPanelScrollsAndOnlyAChosenControlTakesTheWh
         XCloseDisplay(display);
         GTEST_SKIP() << "the screen holds the window";
     }
-    TaskBar taskBar(display, 30);
+    auto taskBar = std::make_unique<TaskBar>(display, 30);
     const Case cases[] = {
         {"standard text size, the pointer over each list and slider", "1", Before::Nothing, false},
         {"text scale 1.5, the pointer over each list and slider", "1.5", Before::Nothing, false},
@@ -404,6 +410,7 @@ TEST(WheelOverControls, AShortScreensPanelScrollsAndOnlyAChosenControlTakesTheWh
     };
     for (const Case& c : cases)
         TurnAndSave(c);
+    taskBar.reset(); // while the display is open
     XCloseDisplay(display);
 }
 
