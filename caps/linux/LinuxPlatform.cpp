@@ -66,8 +66,9 @@ std::unique_ptr<GraphicsDevice> LinuxPlatform::CreateDevice(DriverType type)
 // ended on its own settles the answer.
 bool LinuxPlatform::DevicesPending(DeviceWait& wait)
 {
-    const auto deadline =
-        m_deadline ? *m_deadline : std::chrono::steady_clock::now() + HoldLimit + m_bound;
+    const auto deadline = m_probe.AwaitsRelease()
+                              ? std::chrono::steady_clock::now() + HoldLimit + m_bound
+                              : Deadline();
     if (m_probe.TryCollect(deadline))
         return false;
     wait = {m_probe.WaitDescriptor(), deadline};
