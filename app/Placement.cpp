@@ -1,5 +1,6 @@
 #include "app/Placement.h"
 
+#include "app/DisplayChanges.h"
 #include "app/PrimaryDisplay.h"
 #include "app/WindowFrame.h"
 #include "ui/TextScale.h"
@@ -20,14 +21,15 @@ wxPoint CentredPosition(const wxSize& display, const wxSize& window)
 wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& workArea)
 {
     // Anything else (no answer, a bad setting) counts as the standard size.
-    if (!(textScale > 1.0) || !std::isfinite(textScale))
-        return standard;
-    const auto grown = [textScale](int length, int room, int least) {
-        const double scaled = std::min(std::round(length * textScale), 1e6);
-        return std::max(least, std::min(static_cast<int>(scaled), room));
+    const bool grows = textScale > 1.0 && std::isfinite(textScale);
+    // A work area of no size is no answer: it limits nothing.
+    const auto fitted = [grows, textScale](int length, int room) {
+        const int grown =
+            grows ? static_cast<int>(std::min(std::round(length * textScale), 1e6)) : length;
+        return room > 0 ? std::min(grown, room) : grown;
     };
-    return wxSize(grown(standard.GetWidth(), workArea.GetWidth(), standard.GetWidth()),
-                  grown(standard.GetHeight(), workArea.GetHeight(), standard.GetHeight()));
+    return wxSize(fitted(standard.GetWidth(), workArea.GetWidth()),
+                  fitted(standard.GetHeight(), workArea.GetHeight()));
 }
 
 namespace {
@@ -73,24 +75,29 @@ wxRect WorkAreaUnder(const wxWindow& window)
                                 : wxDisplay(static_cast<unsigned>(index)).GetClientArea();
 }
 
+// The window at its size for this scale and work area, scrolling if that
+// size stopped short of the grown one, its centre kept where it was but
+// whole inside the work area. The player's values stay in the controls.
+void FitAgain(wxTopLevelWindow& window, const wxSize& standard, double scale)
+{
+    const wxRect workArea = WorkAreaUnder(window);
+    const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
+    const wxRect before(window.GetPosition(), VisibleFrameSize(window));
+    const wxPoint centred(before.GetX() + (before.GetWidth() - size.GetWidth()) / 2,
+                          before.GetY() + (before.GetHeight() - size.GetHeight()) / 2);
+    ScrollContent(window, StoppedShort(standard, scale, size));
+    ResizeVisibleFrame(window, wxRect(MovedInside(centred, size, workArea), size));
+    window.Layout();
+}
+
 // Moved to a monitor of another DPI (Windows tells the toolkit so), the
-// window takes the size for that monitor's scale, keeping its centre where
-// it was but staying whole inside that monitor's work area. The toolkit
-// has already scaled the fonts and the sizers' borders.
+// window takes the size for that monitor's scale. The toolkit has already
+// scaled the fonts and the sizers' borders.
 void FollowDisplayScale(wxTopLevelWindow& window, const wxSize& standard)
 {
     window.Bind(wxEVT_DPI_CHANGED, [&window, standard](wxDPIChangedEvent& event) {
-        const double scale =
-            TextScale() * event.GetNewDPI().GetHeight() / double(wxDisplay::GetStdPPIValue());
-        const wxRect workArea = WorkAreaUnder(window);
-        const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
-        const wxRect before = window.GetRect();
-        const wxPoint centred(before.GetX() + (before.GetWidth() - size.GetWidth()) / 2,
-                              before.GetY() + (before.GetHeight() - size.GetHeight()) / 2);
-        ScrollContent(window, StoppedShort(standard, scale, size));
-        window.SetSizeHints(size, size);
-        window.SetSize(wxRect(MovedInside(centred, size, workArea), size));
-        window.Layout();
+        FitAgain(window, standard,
+                 TextScale() * event.GetNewDPI().GetHeight() / double(wxDisplay::GetStdPPIValue()));
         // Not skipped: the window has its size, the toolkit need not guess one.
     });
 }
@@ -102,7 +109,7 @@ wxPoint CentredOn(const wxRect& display, const wxSize& window)
     return display.GetTopLeft() + CentredPosition(display.GetSize(), window);
 }
 
-wxPoint GrownWindowPosition(const wxRect& display, const wxRect& workArea, const wxSize& window)
+wxPoint FittedWindowPosition(const wxRect& display, const wxRect& workArea, const wxSize& window)
 {
     return MovedInside(CentredOn(display, window), window, workArea);
 }
@@ -115,12 +122,15 @@ void ShowCentredFixed(wxTopLevelWindow& window, const wxSize& standard)
     const double scale = WindowScale(window);
     const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
     ScrollContent(window, StoppedShort(standard, scale, size));
-    const wxRect display = PrimaryDisplayArea();
-    const wxPoint position = size == standard ? CentredOn(display, size)
-                                              : GrownWindowPosition(display, workArea, size);
+    const wxPoint position = FittedWindowPosition(PrimaryDisplayArea(), workArea, size);
     window.SetSize(position.x, position.y, size.GetWidth(), size.GetHeight());
     window.SetSizeHints(size, size);
     HoldVisibleFrameSize(window, size);
     FollowDisplayScale(window, standard);
+    // Monitors, the screen's size or the desktop's panels changed: the
+    // window fits the work area it is on now, or takes its usual size again.
+    WatchDisplayChanges(window, [&window, standard] {
+        FitAgain(window, standard, WindowScale(window));
+    });
     window.Show(true);
 }

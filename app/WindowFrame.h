@@ -16,6 +16,10 @@ double DisplayScale(const wxWindow& window);
 // it. Called before the window is first shown.
 void HoldVisibleFrameSize(wxTopLevelWindow& window, const wxSize& size);
 
+// Gives the visible window held by HoldVisibleFrameSize another size and
+// puts its corner at the rectangle's.
+void ResizeVisibleFrame(wxTopLevelWindow& window, const wxRect& frame);
+
 // The window's size as the user sees it: frame and title bar, without the
 // invisible shadow some desktops draw around them.
 wxSize VisibleFrameSize(const wxTopLevelWindow& window);

@@ -26,7 +26,7 @@
 #                 in one run
 # "ablation" measures instead what each stage of the start costs: the
 # configurator built so that it can leave one stage out (-DSKARVANE_ABLATION,
-# app/StartStages.h) is started whole and once without each stage, beside
+# ui/StartStages.h) is started whole and once without each stage, beside
 # the two yardsticks:
 #   -launcher     the window program started directly (no launcher and no
 #                 exec; it forks its own probe child before main)

@@ -1,9 +1,10 @@
 #include "ui/MyFrame.h"
 
-#include "app/StartStages.h"
+#include "ui/StartStages.h"
 #include "caps/MsaaModes.h"
 #include "caps/ScreenModes.h"
 #include "res/Logo.h"
+#include "ui/CompactStyle.h"
 #include "ui/ReadableColour.h"
 #include "ui/SpokenNames.h"
 #include "ui/TextScale.h"
@@ -28,7 +29,7 @@ struct MyFrame::ProgramContent : LayoutContent {
     explicit ProgramContent(MyFrame& frame) : frame(frame) {}
 
     // (The start-up bench's ablation build can leave out the look, the
-    // logo's artwork and the catalogues: see app/StartStages.h.)
+    // logo's artwork and the catalogues: see ui/StartStages.h.)
     void StylePanel(wxWindow& panel) override
     {
         if (LeftOut("style"))
@@ -43,13 +44,14 @@ struct MyFrame::ProgramContent : LayoutContent {
         if (LeftOut("style"))
             return;
         control.SetForegroundColour(role == TextRole::Button ? buttonText : captionText);
+        ApplyCompactFont(control);
     }
     void StyleSmallText(wxWindow& control) override
     {
         if (LeftOut("style"))
             return;
-        control.SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                               false, wxEmptyString));
+        // Grown with the desktop's larger font, as the rest of the text is.
+        control.SetFont(wxFont(wxFontInfo(8 * DesktopFontScale())));
     }
     // Drawn for the text scale, and for the display's scale on top.
     wxBitmapBundle Logo() override

@@ -1,6 +1,6 @@
 #include "ui/MyFrame.h"
 
-#include "app/StartStages.h"
+#include "ui/StartStages.h"
 #include "caps/MsaaModes.h"
 #include "res/Texts.h"
 #include "settings/InterruptedSave.h"
@@ -65,7 +65,7 @@ void MyFrame::LoadSettingsIntoControls()
 void MyFrame::TellOfCopies(const char* message, const std::vector<std::string>& copies)
 {
     wxFileName file(UiText(SettingsFileName));
-    file.MakeAbsolute();
+    file.MakeAbsolute(m_workingFolder);
     wxString places;
     for (const std::string& copy : copies)
         places += (places.empty() ? "" : "\n") + UiPath(copy);

@@ -12,7 +12,8 @@
 // asks the drivers in a child process started with the program; loading
 // them takes about as long as building the window, far longer on a first
 // start after boot, and on two cores it would slow the window down. So the
-// window comes first: the platform is told once it is on screen, and until
+// window comes first: the platform is told once it is on screen (or after
+// at most two seconds, see FirstFrame.cpp), and until
 // the modes come the list is empty and cannot be used; it is filled from
 // the event loop the moment they do. Only Save waits for them, since it
 // writes the mode the list shows.
@@ -23,7 +24,13 @@ void MyFrame::WaitForMsaaModes()
         return;
     m_msaaChoice->Disable();
     m_msaaWatch = DeviceAnswerWatch::Start([this] { OnMsaaModesAnswered(); });
-    AfterFirstFrame([] { caps::ActiveGraphicsPlatform().WindowShown(); });
+    // The platform's bound for its answer starts as it is told: watched
+    // afresh from then on.
+    AfterFirstFrame([this] {
+        caps::ActiveGraphicsPlatform().WindowShown();
+        if (m_msaaPending)
+            m_msaaWatch = DeviceAnswerWatch::Start([this] { OnMsaaModesAnswered(); });
+    });
 }
 
 // The list the window would have been built with, and in it the stored

@@ -1,12 +1,13 @@
 #include "ui/MyFrame.h"
 
-#include "app/StartStages.h"
+#include "ui/StartStages.h"
 #include "res/Artwork.h"
 #include "ui/AdministratorWait.h"
 #include "ui/CompactStyle.h"
 #include "ui/DeviceAnswer.h"
 #include "ui/WheelToPanel.h"
 
+#include <wx/filefn.h>
 #include <wx/image.h>
 
 // The window is built in stages: the frame and its icon, the controls
@@ -16,7 +17,8 @@
 // as does what else the first frame does not need (FirstFrame.cpp).
 MyFrame::MyFrame(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE, wxFrameNameStr)
+              wxDEFAULT_FRAME_STYLE, wxFrameNameStr),
+      m_workingFolder(wxGetCwd())
 {
     wxInitAllImageHandlers();
     // One icon for the window as it first shows; the other sizes follow

@@ -13,6 +13,8 @@
 class AdministratorWait;
 class DeviceAnswerWatch;
 class WheelToPanel;
+class wxTimer;
+class wxTimerEvent;
 
 // The configurator's one window: the engine's options, each under its
 // label, and the Save, Reset and Cancel buttons.
@@ -74,8 +76,13 @@ private:
     void WatchForFirstFrame();
     void StopWatchingForFirstFrame();
     void OnPanelPaint(wxPaintEvent& event);
+    void OnFirstFrameLate(wxTimerEvent& event);
+    void RunAfterFirstFrame();
 
     SettingsTree m_settings;
+    // The folder the settings file is in, as it was when the window
+    // opened: the one named to the player even if it is removed meanwhile.
+    const wxString m_workingFolder;
 
     // The anti-aliasing modes, while the platform's answer is on its way
     // (see MsaaModesLater.cpp): whether loading the settings came as far
@@ -93,6 +100,7 @@ private:
     // Work waiting for the window's first frame (FirstFrame.cpp).
     bool m_firstFrameDrawn = false;
     std::vector<std::function<void()>> m_afterFirstFrame;
+    std::unique_ptr<wxTimer> m_firstFrameLimit;
 
     // A click on a check box's text: the box and its state when pressed.
     wxCheckBox* m_pressedCheck = nullptr;

@@ -13,10 +13,12 @@ namespace {
 
 // What the user reads when the settings file cannot be written: which
 // file, why in the system's own words, and that Save can be tried again.
-wxString SaveFailureText(const SettingsWriteError& error)
+// The file's folder is the one the window opened in, even if it has gone
+// since (then no folder is current for the toolkit to ask for).
+wxString SaveFailureText(const SettingsWriteError& error, const wxString& folder)
 {
     wxFileName file(UiText(error.filename()));
-    file.MakeAbsolute();
+    file.MakeAbsolute(folder);
     wxString reason;
     switch (error.kind()) {
     case SettingsWriteError::Kind::NotAFile:
@@ -56,12 +58,12 @@ bool MyFrame::WriteSettings()
         return true;
     } catch (const SettingsWriteError& error) {
         if (!AdministratorCouldSave(error)) {
-            wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
+            wxMessageBox(SaveFailureText(error, m_workingFolder), GetTitle(), wxOK | wxICON_ERROR, this);
             return false;
         }
     }
     const wxString question =
-        wxString::Format(UiText(texts::AdministratorSaveQuestion), wxGetCwd());
+        wxString::Format(UiText(texts::AdministratorSaveQuestion), m_workingFolder);
     if (wxMessageBox(question, GetTitle(), wxYES_NO | wxICON_QUESTION, this) == wxYES) {
         try {
             if (auto run = StartAdministratorSave(m_settings, GetHandle())) {
@@ -70,7 +72,7 @@ bool MyFrame::WriteSettings()
                 return false;
             }
         } catch (const SettingsWriteError& error) {
-            wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
+            wxMessageBox(SaveFailureText(error, m_workingFolder), GetTitle(), wxOK | wxICON_ERROR, this);
             return false;
         }
     }
@@ -87,7 +89,7 @@ void MyFrame::OnAdministratorSaveEnded()
         wait->Run().Outcome();
     } catch (const SettingsWriteError& error) {
         wait.reset(); // the hand-over goes
-        wxMessageBox(SaveFailureText(error), GetTitle(), wxOK | wxICON_ERROR, this);
+        wxMessageBox(SaveFailureText(error, m_workingFolder), GetTitle(), wxOK | wxICON_ERROR, this);
         return;
     }
     wait.reset();

@@ -1,4 +1,4 @@
-#include "app/StartStages.h"
+#include "ui/StartStages.h"
 #include "caps/linux/GpuProbe.h"
 
 // The GPU probe child is had before main: the one the launcher started and

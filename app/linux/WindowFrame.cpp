@@ -147,6 +147,10 @@ void OnAllocated(GtkWidget* widget, GdkRectangle*, gpointer data)
 
 void Release(gpointer data, GClosure*) { delete static_cast<Held*>(data); }
 
+// Where the window's held size is found again; the size-allocate
+// connection owns it.
+const char* const HeldKey = "skarvane-held-size";
+
 // Where the frame's extents arrive only once the window is framed, the
 // window manager first framed the content at the size held for the whole
 // frame. The window then takes the size that leaves the frame at the held
@@ -205,12 +209,28 @@ void HoldVisibleFrameSize(wxTopLevelWindow& window, const wxSize& size)
                           new wxPoint(window.GetPosition()), ReleasePoint, GConnectFlags(0));
     g_signal_connect_after(widget, "map", G_CALLBACK(DropMaximize), nullptr);
     auto* held = new Held{&window, size, wxSize(0, 0)};
+    g_object_set_data(G_OBJECT(widget), HeldKey, held);
     g_signal_connect_data(widget, "size-allocate", G_CALLBACK(OnAllocated), held, Release,
                           G_CONNECT_AFTER);
     gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK);
     g_signal_connect_data(widget, "property-notify-event", G_CALLBACK(OnPropertyChanged),
                           new Framed{held, window.GetPosition(), false}, ReleaseFramed,
                           G_CONNECT_AFTER);
+}
+
+void ResizeVisibleFrame(wxTopLevelWindow& window, const wxRect& frame)
+{
+    GtkWidget* widget = window.GetHandle();
+    auto* held = widget ? static_cast<Held*>(g_object_get_data(G_OBJECT(widget), HeldKey))
+                        : nullptr;
+    if (!held) {
+        window.SetSizeHints(frame.GetSize(), frame.GetSize());
+        window.SetSize(frame);
+        return;
+    }
+    held->size = frame.GetSize();
+    Resize(held);
+    window.Move(frame.GetPosition());
 }
 
 wxSize VisibleFrameSize(const wxTopLevelWindow& window)

@@ -10,4 +10,10 @@ double DisplayScale(const wxWindow& window) { return window.GetDPIScaleFactor();
 // The window frame has no invisible parts: the size given is the frame's.
 void HoldVisibleFrameSize(wxTopLevelWindow&, const wxSize&) {}
 
+void ResizeVisibleFrame(wxTopLevelWindow& window, const wxRect& frame)
+{
+    window.SetSizeHints(frame.GetSize(), frame.GetSize());
+    window.SetSize(frame);
+}
+
 wxSize VisibleFrameSize(const wxTopLevelWindow& window) { return window.GetSize(); }

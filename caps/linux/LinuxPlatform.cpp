@@ -61,11 +61,17 @@ std::unique_ptr<GraphicsDevice> LinuxPlatform::CreateDevice(DriverType type)
     return std::make_unique<ProbedDevice>(driver.sampleCounts);
 }
 
+// The bound for the answer starts when the child is let go: until then
+// (the window not yet shown) the child does nothing, and only one that
+// ended on its own settles the answer.
 bool LinuxPlatform::DevicesPending(DeviceWait& wait)
 {
-    if (m_probe.TryCollect(Deadline()))
+    const auto deadline = m_probe.AwaitsRelease()
+                              ? std::chrono::steady_clock::now() + HoldLimit + m_bound
+                              : Deadline();
+    if (m_probe.TryCollect(deadline))
         return false;
-    wait = {m_probe.WaitDescriptor(), Deadline()};
+    wait = {m_probe.WaitDescriptor(), deadline};
     return true;
 }
 

@@ -55,6 +55,12 @@ public:
     // running child.
     bool Release();
 
+    // Whether the child is held back until Release, not yet let go.
+    bool AwaitsRelease() const
+    {
+        return m_start == ProbeStart::WhenReleased && !m_released && !m_collected;
+    }
+
     // The running child and its pipe, while not yet collected. For a
     // launcher that hands them over across exec; they stay this object's.
     std::optional<ProbeChild> Running() const;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -269,6 +270,49 @@ TEST_F(ProgramTest, FrameWithItsTitleBarIsFixedAndCentred)
     std::string output;
     EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
     EXPECT_TRUE(FileExists("SkarvaneEngine.info"));
+}
+
+// A screen made shorter than the window while it is open (xrandr, as a
+// lowered resolution or a smaller monitor does): the frame fits it, title
+// bar included; grown again, the window takes its usual size again.
+TEST_F(ProgramTest, ScreenShrunkWhileOpenFitsAndGrownAgainGoesBack)
+{
+    if (!HasWindowManager(display))
+        GTEST_SKIP() << "no window manager on this display (the test command runs this under "
+                        "tests/desktops/with-openbox)";
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    const std::string usual =
+        std::to_string(WidthOfScreen(screen)) + "x" + std::to_string(HeightOfScreen(screen));
+    Started program = Start({}, folder);
+    const Window window =
+        WaitForWindow(display, program.pid, "Skarvane Configurator", std::chrono::seconds(60));
+    ASSERT_NE(window, 0u) << "no window appeared";
+    XRectangle frame = SettledFrame(display, window, std::chrono::seconds(60));
+    EXPECT_EQ(frame.height, 625);
+
+    const auto settlesAt = [&](const std::function<bool(const XRectangle&)>& holds) {
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < deadline) {
+            frame = SettledFrame(display, window, std::chrono::seconds(60));
+            if (holds(frame))
+                return true;
+        }
+        return false;
+    };
+    // (xrandr may complain of the output, larger than the new screen; the
+    // screen changes all the same.)
+    std::system("xrandr --fb 1024x600 >/dev/null 2>&1");
+    EXPECT_TRUE(settlesAt([](const XRectangle& f) {
+        return f.width == 300 && f.height == 600 && f.x >= 0 && f.y >= 0 && f.x + 300 <= 1024;
+    })) << "frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
+
+    std::system(("xrandr --fb " + usual + " >/dev/null 2>&1").c_str());
+    EXPECT_TRUE(settlesAt([](const XRectangle& f) { return f.width == 300 && f.height == 625; }))
+        << "frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
+
+    RequestClose(display, window);
+    std::string output;
+    EXPECT_EQ(Finish(program, output, std::chrono::seconds(60)), 0) << output;
 }
 
 // At twice the standard text size the window grows to 600 wide and as tall

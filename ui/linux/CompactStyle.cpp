@@ -1,5 +1,8 @@
 #include "ui/CompactStyle.h"
 
+#include "ui/TextScale.h"
+
+#include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/window.h>
 
@@ -14,8 +17,10 @@
 // flatter and narrower, so every control still has its full natural size.
 namespace {
 
+// The compact look's text size, in points.
+double CompactPoints() { return 9 * DesktopFontScale(); }
+
 const char* const CompactCss = R"css(
-.skarvane-compact * { font-size: 9pt; }
 .skarvane-compact button { padding: 2px 6px; min-height: 22px; min-width: 0; }
 .skarvane-compact combobox button { padding: 1px 6px; min-height: 22px; }
 .skarvane-compact checkbutton { padding: 0; }
@@ -31,7 +36,14 @@ GtkCssProvider* CompactProvider()
 {
     static GtkCssProvider* provider = [] {
         GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, CompactCss, -1, nullptr);
+        // The text size grows with a larger desktop font.
+        // (In the C locale's digits, whatever the player's locale.)
+        char points[G_ASCII_DTOSTR_BUF_SIZE];
+        g_ascii_formatd(points, sizeof points, "%.2f", CompactPoints());
+        char* const fontCss = g_strdup_printf(".skarvane-compact * { font-size: %spt; }\n%s",
+                                              points, CompactCss);
+        gtk_css_provider_load_from_data(css, fontCss, -1, nullptr);
+        g_free(fontCss);
         return css;
     }();
     return provider;
@@ -91,4 +103,11 @@ void ApplyCompactStyle(wxWindow& frame)
                                               GTK_STYLE_PROVIDER(CompactProvider()),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_signal_connect_after(widget, "size-allocate", G_CALLBACK(OnAllocated), &frame);
+}
+
+void ApplyCompactFont(wxWindow& control)
+{
+    wxFont font = control.GetFont();
+    font.SetFractionalPointSize(CompactPoints());
+    control.SetFont(font);
 }

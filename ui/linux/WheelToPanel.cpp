@@ -58,7 +58,7 @@ private:
     void StopIn(GtkWidget* widget, Watched* watched)
     {
         Connect(widget, "scroll-event", G_CALLBACK(OnScroll), watched);
-        Connect(widget, "button-press-event", G_CALLBACK(OnPress), this);
+        Connect(widget, "button-press-event", G_CALLBACK(OnPress), watched);
         if (GTK_IS_CONTAINER(widget)) {
             std::vector<GtkWidget*> children;
             gtk_container_forall(GTK_CONTAINER(widget), Collect, &children);
@@ -73,21 +73,33 @@ private:
     }
 
     // The focus the player moves comes with a click or a key; the one the
-    // window gives its first control as it opens comes with neither.
-    static void OnFocusMoved(GtkWindow*, GtkWidget*, gpointer data)
+    // window gives its first control as it opens comes with neither. Only
+    // the control the focus moved to counts as chosen.
+    static void OnFocusMoved(GtkWindow*, GtkWidget* focus, gpointer data)
     {
+        auto& router = *static_cast<GtkWheelToPanel*>(data);
         GdkEvent* event = gtk_get_current_event();
         const GdkEventType type = event ? event->type : GDK_NOTHING;
-        static_cast<GtkWheelToPanel*>(data)->m_focusByPlayer =
+        const bool byPlayer =
             type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN;
         if (event)
             gdk_event_free(event);
+        router.m_chosen = nullptr;
+        for (const auto& watched : router.m_watched) {
+            if (byPlayer && focus &&
+                (focus == watched->control || gtk_widget_is_ancestor(focus, watched->control)))
+                router.m_chosen = watched->control;
+        }
     }
 
-    // A click on a control that already has the focus gives it too.
-    static gboolean OnPress(GtkWidget*, GdkEventButton*, gpointer data)
+    // A left click on a control that already has the focus chooses it too
+    // (no focus moves); other buttons choose nothing by themselves.
+    static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data)
     {
-        static_cast<GtkWheelToPanel*>(data)->m_focusByPlayer = true;
+        const auto* watched = static_cast<Watched*>(data);
+        GtkWheelToPanel& router = *watched->router;
+        if (event->button == GDK_BUTTON_PRIMARY && router.HasFocus(watched->control))
+            router.m_chosen = watched->control;
         return FALSE;
     }
 
@@ -95,7 +107,8 @@ private:
     {
         const auto* watched = static_cast<Watched*>(data);
         GtkWheelToPanel& router = *watched->router;
-        if (!router.m_toPanel(router.m_focusByPlayer && router.HasFocus(watched->control)))
+        if (!router.m_toPanel(router.m_chosen == watched->control &&
+                              router.HasFocus(watched->control)))
             return FALSE;
         router.HandToPanel(event);
         return TRUE;
@@ -123,7 +136,7 @@ private:
     wxWindow& m_panel;
     Rule m_toPanel;
     GtkWindow* m_window = nullptr;
-    bool m_focusByPlayer = false;
+    GtkWidget* m_chosen = nullptr; // the control the player gave the focus
     std::vector<std::unique_ptr<Watched>> m_watched;
     std::vector<Connection> m_connections;
 };

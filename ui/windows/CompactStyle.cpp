@@ -2,3 +2,5 @@
 
 // Windows' common controls fit the window as they are.
 void ApplyCompactStyle(wxWindow&) {}
+
+void ApplyCompactFont(wxWindow&) {}

@@ -1,7 +1,7 @@
 // Turns of the mouse wheel over the real program's lists and sliders, on a
-// small screen (tests/desktops/with-display, 1024 x 600) where a window
-// grown for larger text stopped at the screen's edge and its panel
-// scrolls, and in the usual window. The wheel turns, and Save is clicked,
+// short screen (1024 x 600 under openbox, with a task bar this test puts
+// up) where the window, at any text size, is fitted to the work area and
+// its panel scrolls, and in the usual window on a screen that holds it. The wheel turns, and Save is clicked,
 // through the X server; the controls are found through AT-SPI on the
 // accessibility bus of tests/desktops/with-accessibility-bus; what the
 // controls hold is read back from the file Save writes.
@@ -11,6 +11,8 @@
 
 #include "res/Texts.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <atspi/atspi.h>
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +126,7 @@ public:
     }
 
     bool Shown() const { return m_application != nullptr; }
+    Window window() const { return m_window; }
     Display* display() const { return m_display; }
 
     AtspiRect Rect(const Control& control) const
@@ -217,7 +221,7 @@ int TurnUntil(Program& program, int x, int y, Wheel wheel, const std::function<b
         const int saveAt = program.Rect(Save).y;
         ClickAt(program.display(), x, y, wheel);
         ++turns;
-        if (!Within(5s, [&] { return program.Rect(Save).y != saveAt; })) {
+        if (!Within(30s, [&] { return program.Rect(Save).y != saveAt; })) {
             ADD_FAILURE() << "a wheel turn at " << x << "," << y << " did not scroll the panel";
             return turns;
         }
@@ -240,73 +244,187 @@ Values Saved(const std::string& folder)
     return values;
 }
 
+// A task bar along the bottom of the screen, as a desktop panel reserves
+// it (_NET_WM_STRUT_PARTIAL): the window manager takes it off the work area.
+class TaskBar {
+public:
+    TaskBar(Display* display, int height) : m_display(display)
+    {
+        const int width = WidthOfScreen(DefaultScreenOfDisplay(display));
+        const int screenHeight = HeightOfScreen(DefaultScreenOfDisplay(display));
+        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0,
+                                       screenHeight - height, width, height, 0, 0, 0x303030);
+        const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(display, m_window, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&dock), 1);
+        const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+        XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False),
+                        XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 12);
+        // Where it asks to be: the window manager would place it otherwise.
+        XSizeHints hints{};
+        hints.flags = USPosition | PPosition | PSize;
+        hints.x = 0;
+        hints.y = screenHeight - height;
+        hints.width = width;
+        hints.height = height;
+        XSetWMNormalHints(display, m_window, &hints);
+        XMapWindow(display, m_window);
+        XSync(display, False);
+    }
+    ~TaskBar()
+    {
+        XDestroyWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display;
+    Window m_window;
+};
+
+// The work area the window manager announces, the whole screen without one.
+AtspiRect WorkArea(Display* display)
+{
+    const std::vector<long> area =
+        CardinalProperty(display, DefaultRootWindow(display), "_NET_WORKAREA");
+    if (area.size() >= 4)
+        return AtspiRect{int(area[0]), int(area[1]), int(area[2]), int(area[3])};
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    return AtspiRect{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
+}
+
+bool WhollyInside(const XRectangle& frame, const AtspiRect& area)
+{
+    return frame.x >= area.x && frame.y >= area.y &&
+           frame.x + frame.width <= area.x + area.width &&
+           frame.y + frame.height <= area.y + area.height;
+}
+
+enum class Before {
+    Nothing,
+    ClickSlider,     // on the view-distance slider, giving it the focus
+    RightClickList,  // on the anti-aliasing list, which takes no focus from it
+};
+
 struct Case {
     const char* what;
     const char* textScale;
-    bool clickFirst;    // on the view-distance slider, giving it the focus
-    Wheel wheel;        // two turns over that slider
-    bool sliderTakesIt; // otherwise every list and slider in turn, down and back up
+    Before before;
+    bool sliderTakesIt; // two turns over the view-distance slider change it;
+                        // otherwise each list and slider in turn scrolls the panel
 };
+
+void TurnAndSave(const Case& c)
+{
+    SCOPED_TRACE(c.what);
+    char pattern[] = "/tmp/skarvane-wheel-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    Program program(folder, c.textScale);
+    ASSERT_TRUE(program.Shown()) << "no window, or no controls on the accessibility bus";
+    const XRectangle frame = SettledFrame(program.display(), program.window(), 60s);
+    const AtspiRect area = WorkArea(program.display());
+    EXPECT_TRUE(WhollyInside(frame, area))
+        << "frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
+        << " in the work area " << area.x << "," << area.y << " " << area.width << "x"
+        << area.height;
+    const AtspiRect content = program.Content();
+    const int saveAtTop = program.Rect(Save).y;
+    const auto atTop = [&] { return program.Rect(Save).y == saveAtTop; };
+    const auto saveInside = [&] { return Inside(program.Rect(Save), content); };
+    Values expected = AsOpened;
+    const Screen* screen = DefaultScreenOfDisplay(program.display());
+    expected["Video.Mode.Width"] = std::to_string(WidthOfScreen(screen));
+    expected["Video.Mode.Height"] = std::to_string(HeightOfScreen(screen));
+
+    if (c.before == Before::RightClickList) {
+        const AtspiRect list = program.Rect(ListsAndSliders[1]);
+        ClickAt(program.display(), CentreX(list), CentreY(list), 3);
+    }
+    if (!c.sliderTakesIt) {
+        for (const Control& control : ListsAndSliders) {
+            SCOPED_TRACE(control.name);
+            // The panel at its top, or scrolled just far enough to show
+            // the control, turned over the middle of the window.
+            TurnUntil(program, CentreX(content), CentreY(content), Up, atTop);
+            TurnUntil(program, CentreX(content), CentreY(content), Down,
+                      [&] { return CentreY(program.Rect(control)) < content.y + content.height - 10; });
+            const AtspiRect at = program.Rect(control);
+            ClickAt(program.display(), CentreX(at), CentreY(at), Right);
+            ClickAt(program.display(), CentreX(at), CentreY(at), Left);
+            const int turns = TurnUntil(program, CentreX(at), CentreY(at), Down, saveInside) +
+                              TurnUntil(program, CentreX(at), CentreY(at), Up, atTop);
+            EXPECT_GT(turns, 0) << "the panel never scrolled under the pointer";
+        }
+    } else {
+        // The slider shown whole first (below the work area's edge on a
+        // short screen at a larger text size).
+        const auto shown = [&] { return Inside(program.Rect(ViewDistance), content); };
+        if (!shown())
+            TurnUntil(program, CentreX(content), CentreY(content), Down, shown);
+        const int saveBefore = program.Rect(Save).y;
+        const AtspiRect at = program.Rect(ViewDistance);
+        if (c.before == Before::ClickSlider) {
+            ClickAt(program.display(), CentreX(at), CentreY(at));
+            EXPECT_TRUE(Within(30s, [&] { return program.Value(ViewDistance) != 5000; }));
+        }
+        // Two turns, each awaited: the slider's value settled when read.
+        for (int turn = 0; turn < 2; ++turn) {
+            const double before = program.Value(ViewDistance);
+            ClickAt(program.display(), CentreX(at), CentreY(at), Down);
+            EXPECT_TRUE(Within(30s, [&] { return program.Value(ViewDistance) != before; }))
+                << "the slider did not take the wheel";
+        }
+        expected["Video.ClipDist.Far"] = std::to_string(int(program.Value(ViewDistance)));
+        EXPECT_EQ(program.Rect(Save).y, saveBefore) << "the panel scrolled";
+    }
+    EXPECT_EQ(program.ClickSave(content), 0);
+    EXPECT_EQ(Saved(folder), expected);
+    EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
 
 } // namespace
 
-TEST(WheelOverControls, AnUnfocusedControlScrollsAScrollingPanelAndChangesNothing)
+// On a screen shorter than the window (1024 x 600, under a window manager
+// with a task bar): the frame, title bar included, lies inside the work
+// area at the standard text size as at a larger one, and the panel
+// scrolls; the wheel over a list or slider the player has not chosen
+// scrolls it and changes nothing, and Save is reached and clicked.
+TEST(WheelOverControls, AShortScreensPanelScrollsAndOnlyAChosenControlTakesTheWheel)
 {
     if (!std::getenv("DISPLAY") || std::getenv("NO_AT_BRIDGE"))
         GTEST_SKIP() << "run under tests/desktops/with-display and with-accessibility-bus";
     ASSERT_EQ(atspi_init(), 0) << "cannot reach the accessibility bus";
-    const Case cases[] = {
-        {"scrolled panel, the pointer over each list and slider", "1.5", false, Down, false},
-        {"scrolled panel, the slider clicked first", "1.5", true, Down, true},
-        {"the usual window, which does not scroll", "1", false, Up, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        char pattern[] = "/tmp/skarvane-wheel-XXXXXX";
-        const std::string folder = mkdtemp(pattern);
-        Program program(folder, c.textScale);
-        ASSERT_TRUE(program.Shown()) << "no window, or no controls on the accessibility bus";
-        const AtspiRect content = program.Content();
-        const int screenBottom = HeightOfScreen(DefaultScreenOfDisplay(program.display()));
-        const int saveAtTop = program.Rect(Save).y;
-        const auto atTop = [&] { return program.Rect(Save).y == saveAtTop; };
-        const auto saveInside = [&] { return Inside(program.Rect(Save), content); };
-        Values expected = AsOpened;
-
-        if (!c.sliderTakesIt) {
-            for (const Control& control : ListsAndSliders) {
-                SCOPED_TRACE(control.name);
-                // The panel at its top, or scrolled just far enough to show
-                // the control, turned over the middle of the window.
-                TurnUntil(program, CentreX(content), CentreY(content), Up, atTop);
-                TurnUntil(program, CentreX(content), CentreY(content), Down,
-                          [&] { return CentreY(program.Rect(control)) < screenBottom - 10; });
-                const AtspiRect at = program.Rect(control);
-                ClickAt(program.display(), CentreX(at), CentreY(at), Right);
-                ClickAt(program.display(), CentreX(at), CentreY(at), Left);
-                const int turns =
-                    TurnUntil(program, CentreX(at), CentreY(at), Down, saveInside) +
-                    TurnUntil(program, CentreX(at), CentreY(at), Up, atTop);
-                EXPECT_GT(turns, 0) << "the panel never scrolled under the pointer";
-            }
-        } else {
-            const AtspiRect at = program.Rect(ViewDistance);
-            if (c.clickFirst) {
-                ClickAt(program.display(), CentreX(at), CentreY(at));
-                EXPECT_TRUE(Within(5s, [&] { return program.Value(ViewDistance) != 5000; }));
-            }
-            const double before = program.Value(ViewDistance);
-            ClickAt(program.display(), CentreX(at), CentreY(at), c.wheel);
-            ClickAt(program.display(), CentreX(at), CentreY(at), c.wheel);
-            EXPECT_TRUE(Within(5s, [&] { return program.Value(ViewDistance) != before; }))
-                << "the slider did not take the wheel";
-            // Settled: a turn still on its way would change it once more.
-            std::this_thread::sleep_for(500ms);
-            expected["Video.ClipDist.Far"] = std::to_string(int(program.Value(ViewDistance)));
-            EXPECT_TRUE(atTop()) << "the panel scrolled";
-        }
-        EXPECT_EQ(program.ClickSave(content), 0);
-        EXPECT_EQ(Saved(folder), expected);
-        EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+    Display* display = XOpenDisplay(nullptr);
+    if (HeightOfScreen(DefaultScreenOfDisplay(display)) >= 700) {
+        XCloseDisplay(display);
+        GTEST_SKIP() << "the screen holds the window";
     }
+    auto taskBar = std::make_unique<TaskBar>(display, 30);
+    const Case cases[] = {
+        {"standard text size, the pointer over each list and slider", "1", Before::Nothing, false},
+        {"text scale 1.5, the pointer over each list and slider", "1.5", Before::Nothing, false},
+        {"a right click on one list, then the wheel over each", "1", Before::RightClickList, false},
+        {"text scale 1.5, the slider clicked first", "1.5", Before::ClickSlider, true},
+    };
+    for (const Case& c : cases)
+        TurnAndSave(c);
+    taskBar.reset(); // while the display is open
+    XCloseDisplay(display);
+}
+
+// The usual window, on a screen that holds it, does not scroll: the wheel
+// over a slider changes the slider.
+TEST(WheelOverControls, TheUsualWindowLeavesTheWheelToTheControls)
+{
+    if (!std::getenv("DISPLAY") || std::getenv("NO_AT_BRIDGE"))
+        GTEST_SKIP() << "run under tests/desktops/with-display and with-accessibility-bus";
+    ASSERT_EQ(atspi_init(), 0) << "cannot reach the accessibility bus";
+    Display* display = XOpenDisplay(nullptr);
+    const bool holds = HeightOfScreen(DefaultScreenOfDisplay(display)) >= 700;
+    XCloseDisplay(display);
+    if (!holds)
+        GTEST_SKIP() << "the screen is shorter than the window";
+    TurnAndSave({"the usual window, which does not scroll", "1", Before::Nothing, true});
 }

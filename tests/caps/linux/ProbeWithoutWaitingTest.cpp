@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
+#include <thread>
 
 using caps::FormatGpuReport;
 using caps::LinuxPlatform;
@@ -181,6 +182,22 @@ TEST(ProbeProcess, AHeldBackChildWorksOnlyOnceReleased)
         EXPECT_LT(Clock::now() - start, caps::HoldLimit) << "not released";
         ExpectReaped(probe.ChildPid());
     }
+}
+
+// A window not yet drawn has not let its child go: the child's bound for
+// its answer starts only then, however long the window took.
+TEST(ProbeProcess, TheBoundForTheAnswerStartsWhenTheChildIsLetGo)
+{
+    ProbeProcess probe([](int fd) { WriteAll(fd, ReportText); }, caps::ProbeStart::WhenReleased);
+    LinuxPlatform platform(probe, 200ms);
+    caps::DeviceWait wait;
+    ASSERT_TRUE(platform.DevicesPending(wait));
+    std::this_thread::sleep_for(600ms); // three bounds and more before it is let go
+    EXPECT_TRUE(platform.DevicesPending(wait)) << "settled before the child was let go";
+    platform.WindowShown();
+    WaitLikeTheEventLoop(platform);
+    EXPECT_EQ(FormatGpuReport(probe.Collect(0ms)), ReportText);
+    ExpectReaped(probe.ChildPid());
 }
 
 // Let go when nobody reads its pipe any more (the program that held it

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -79,4 +81,24 @@ TEST_F(WindowTest, FailedSaveNamesTheSystemsReason)
                            std::strerror(ENOENT) + "."),
               wxNOT_FOUND)
         << message;
+}
+
+// The game's folder removed while the window is open: Save names the file
+// in the folder the window opened in, and nothing else (the toolkit's own
+// "Failed to get the working directory" box) comes with the message.
+TEST_F(WindowTest, SaveInAVanishedFolderNamesItsLastKnownPath)
+{
+    FrameInspector w = Open();
+    std::filesystem::remove_all(folder);
+    wxLogBuffer* logged = new wxLogBuffer;
+    wxLog* const previous = wxLog::SetActiveTarget(logged);
+    wxString message;
+    wxTEST_DIALOG(Click(w.save()), ExpectErrorBox(message));
+    const wxString log = logged->GetBuffer();
+    wxLog::SetActiveTarget(previous);
+    delete logged;
+    EXPECT_FALSE(Closed());
+    EXPECT_NE(message.Find(wxString::FromUTF8(folder + "/SkarvaneEngine.info")), wxNOT_FOUND)
+        << message;
+    EXPECT_TRUE(log.empty()) << log;
 }
