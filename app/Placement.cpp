@@ -72,7 +72,7 @@ wxRect WorkAreaUnder(const wxWindow& window)
 {
     const int index = wxDisplay::GetFromWindow(&window);
     return index == wxNOT_FOUND ? PrimaryWorkArea()
-                                : wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+                                : WorkAreaOf(wxDisplay(static_cast<unsigned>(index)));
 }
 
 // The window at its size for this scale and work area, scrolling if that

@@ -1,5 +1,7 @@
 #include "app/PrimaryDisplay.h"
 
+#include <wx/display.h>
+
 #include <windows.h>
 
 // Windows puts the primary monitor's corner at 0,0.
@@ -15,3 +17,5 @@ wxRect PrimaryWorkArea()
         return PrimaryDisplayArea();
     return wxRect(area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
+
+wxRect WorkAreaOf(const wxDisplay& display) { return display.GetClientArea(); }
