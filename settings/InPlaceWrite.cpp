@@ -11,6 +11,8 @@ WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std
     // A second configurator saving the file in place meanwhile would
     // leave it cut to its own size, or a start would undo this write.
     const HeldLock locked(file);
+    if (!locked.Held())
+        return {WriteOutcome::Busy};
     if (file.Reserve(text.size()) == FileBytes::Reservation::Refused)
         return {WriteOutcome::WriteFailed, file.Error()};
     const auto identity = file.Id();

@@ -184,8 +184,16 @@ InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, 
 {
     // A save running in place holds the file: its copy is settled after.
     std::optional<HeldLock> locked;
-    if (file)
+    if (file) {
         locked.emplace(*file);
+        if (!locked->Held()) {
+            InterruptedSave busy;
+            for (const std::string& place : copies.Places())
+                if (copies.Open(place))
+                    busy.copiesWaitingForFile.push_back(place);
+            return busy;
+        }
+    }
     InterruptedSave found = SettleCopies(filePath, file, copies);
     // Nothing waits at this name's places for a start with more rights:
     // its marks have nothing left to point a later save to.

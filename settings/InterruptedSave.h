@@ -21,6 +21,9 @@ struct InterruptedSave {
     // not write into it: left in their place for a start with the rights
     // to apply them.
     std::vector<std::string> copiesNeedingRights;
+    // Another program held the file longer than a start waits: the file
+    // was not looked at, and these copies wait for the next start.
+    std::vector<std::string> copiesWaitingForFile;
 };
 
 // Looks for copies left by a cut-off save of the settings file. One that

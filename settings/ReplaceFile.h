@@ -9,6 +9,7 @@ enum class WriteOutcome {
     NotAFile,    // a folder, FIFO, device or socket has the name: left alone
     CannotOpen,  // neither the file nor its folder can be written
     WriteFailed, // writing failed, and the file is as it was
+    Busy,        // another program held the file past the wait: nothing written
     // Writing in place failed and so did putting the old bytes back: they
     // wait in a copy, which the next start applies.
     WriteFailedCopyKept

@@ -48,8 +48,16 @@ struct SaveCopyHeader {
     std::uint64_t oldSize = 0;
     std::uint64_t newSize = 0;
     std::uint64_t sum = 0; // of the old bytes and then the new ones
+    // When the save began to write the file (SaveClockNow()), and the
+    // piece its writes leave whole (FileBytes::WholePiece()).
+    std::int64_t began = 0;
+    std::uint64_t piece = 1;
     std::uint64_t dataOffset = 0; // where the old bytes start in the copy
 };
+
+// How long after it began a save's own writes can have changed the file:
+// a file changed later than that was changed by someone else.
+constexpr std::int64_t SaveWritesWithinNs = 60'000'000'000;
 
 // Fills a new copy: the header, the file's bytes as they are now, read
 // to their end, and the new text; flushed to disk. The header's sizes
@@ -73,8 +81,12 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header);
 enum class FileAgainstCopy {
     Old,      // exactly what it held before the save
     New,      // exactly what the save was writing
-    Between,  // a mix a cut-off write leaves: every byte old, new or zero
-    Other,    // something else: changed since
+    // What the save's cut-off write (or its undo's) leaves, and nothing
+    // else: each whole piece the new text's or the old one's (zeros where
+    // the old text had ended), and changed no later than the save's
+    // writes can have changed it.
+    Between,
+    Other,    // something else: changed since, by someone else
     Unreadable
 };
 

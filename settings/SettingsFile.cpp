@@ -21,13 +21,14 @@ const char* const SettingsFileName = "SkarvaneEngine.info";
 bool SettingsFileAvailable(const std::string& path)
 {
     PlainFile file;
-    return file.Open(path) == PlainFile::Status::Opened;
+    return file.Open(path, false) == PlainFile::Status::Opened;
 }
 
 SettingsWriteError::SettingsWriteError(Kind kind, unsigned long systemError,
                                        const std::string& path, const std::string& keptCopy)
     : info::info_parser_error(kind == Kind::NotAFile     ? "not a regular file"
                             : kind == Kind::CannotOpen ? "cannot open file for writing"
+                            : kind == Kind::Busy       ? "file in use by another program"
                                                        : "write error",
                             path, 0),
       m_kind(kind), m_systemError(systemError), m_keptCopy(keptCopy)
@@ -68,6 +69,8 @@ bool ReadBounded(const std::string& name, LoadBudget& budget, std::string& text,
         Unreadable("not a plain file: " + name, reportFile, reportLine);
     case PlainFile::Status::PseudoFileSystem:
         Unreadable("a file of the system, not of settings: " + name, reportFile, reportLine);
+    case PlainFile::Status::Busy:
+        throw SettingsReadIncomplete("held by another program", name);
     }
     const auto tooMuch = [&] {
         Unreadable("more than " + std::to_string(settings_limits::MaxBytes >> 20) +
@@ -85,7 +88,7 @@ bool ReadBounded(const std::string& name, LoadBudget& budget, std::string& text,
     for (;;) {
         std::size_t got = 0;
         if (!file.Read(chunk, sizeof chunk, got))
-            Unreadable("read error", name, 0);
+            throw SettingsReadIncomplete("read error", name);
         if (got == 0)
             break;
         if (got > settings_limits::MaxBytes - budget.bytes)
@@ -271,6 +274,8 @@ void WriteSettingsFile(const std::string& path, const SettingsTree& tree)
         throw SettingsWriteError(Kind::NotAFile, result.systemError, path);
     case WriteOutcome::CannotOpen:
         throw SettingsWriteError(Kind::CannotOpen, result.systemError, path);
+    case WriteOutcome::Busy:
+        throw SettingsWriteError(Kind::Busy, result.systemError, path);
     case WriteOutcome::WriteFailedCopyKept:
         throw SettingsWriteError(Kind::WriteFailedCopyKept, result.systemError, path,
                                  result.keptCopy);

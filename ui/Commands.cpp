@@ -110,6 +110,8 @@ void MyFrame::OnSave(wxCommandEvent&)
     const wxSize display = wxDisplay().GetGeometry().GetSize();
     fallbacks.screenMode = {static_cast<std::uint32_t>(std::max(display.GetWidth(), 0)),
                             static_cast<std::uint32_t>(std::max(display.GetHeight(), 0))};
+    if (!ReadSettingsLeftUnread())
+        return;
     PutEngineSettings(m_settings, SettingsFromControls(), fallbacks);
     if (WriteSettings())
         Close(true);

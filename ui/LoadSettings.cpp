@@ -49,10 +49,14 @@ void MyFrame::LoadSettingsIntoControls()
         TellOfCopies(texts::InterruptedSaveCopyKept, interrupted.keptCopies);
     if (!interrupted.copiesNeedingRights.empty())
         TellOfCopies(texts::InterruptedSaveNeedsRights, interrupted.copiesNeedingRights);
+    if (!interrupted.copiesWaitingForFile.empty())
+        TellOfCopies(texts::InterruptedSaveFileBusy, interrupted.copiesWaitingForFile);
     if (!SettingsFileAvailable(SettingsFileName))
         return;
     try {
         ReadSettingsFile(SettingsFileName, m_settings);
+    } catch (const SettingsReadIncomplete&) {
+        m_settingsUnread = true;
     } catch (const pt::info_parser_error&) {
     }
     try {

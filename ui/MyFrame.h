@@ -68,6 +68,7 @@ private:
     bool WheelScrollsPanel(bool focusGiven) const;
     EngineSettings SettingsFromControls() const;
     bool WriteSettings();
+    bool ReadSettingsLeftUnread();
     void OnAdministratorSaveEnded();
     void OnCloseWindow(wxCloseEvent& event);
     void AfterFirstFrame(std::function<void()> work);
@@ -76,6 +77,10 @@ private:
     void OnPanelPaint(wxPaintEvent& event);
 
     SettingsTree m_settings;
+    // The file was there but could not be read whole at start (another
+    // program held it, a read error): Save reads it again first, so that
+    // it keeps what the file holds.
+    bool m_settingsUnread = false;
 
     // The anti-aliasing modes, while the platform's answer is on its way
     // (see MsaaModesLater.cpp): whether loading the settings came as far

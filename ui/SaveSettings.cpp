@@ -31,6 +31,9 @@ wxString SaveFailureText(const SettingsWriteError& error)
                                   SystemErrorText(error.systemError())) +
                  " " + UiText(texts::SaveFileUnchanged);
         break;
+    case SettingsWriteError::Kind::Busy:
+        reason = UiText(texts::SaveFileBusy);
+        break;
     case SettingsWriteError::Kind::WriteFailedCopyKept:
         reason = wxString::Format(UiText(texts::SaveWriteFailed),
                                   SystemErrorText(error.systemError())) +
@@ -76,6 +79,31 @@ bool MyFrame::WriteSettings()
     }
     wxMessageBox(UiText(texts::NothingSaved), GetTitle(), wxOK | wxICON_INFORMATION, this);
     return false;
+}
+
+// A file that could not be read whole at start is read again before Save
+// puts the window's values into the tree: a save from the empty tree
+// would drop every key the file holds. A file that reads whole but does
+// not parse is damaged, and Save replaces it as it would have then. False,
+// the player told, when it still cannot be read whole.
+bool MyFrame::ReadSettingsLeftUnread()
+{
+    if (!m_settingsUnread)
+        return true;
+    try {
+        ReadSettingsFile(SettingsFileName, m_settings);
+    } catch (const SettingsReadIncomplete&) {
+        wxFileName file(UiText(SettingsFileName));
+        file.MakeAbsolute();
+        wxMessageBox(wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" +
+                         UiText(texts::SaveFileUnread) + "\n\n" +
+                         UiText(texts::SaveCanBeRetried),
+                     GetTitle(), wxOK | wxICON_ERROR, this);
+        return false;
+    } catch (const boost::property_tree::file_parser_error&) {
+    }
+    m_settingsUnread = false;
+    return true;
 }
 
 void MyFrame::OnAdministratorSaveEnded()

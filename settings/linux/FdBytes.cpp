@@ -1,5 +1,7 @@
 #include "settings/linux/FdBytes.h"
 
+#include "settings/BoundedWait.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -106,12 +108,39 @@ FileBytes::Reservation FdBytes::Reserve(std::uint64_t size)
     return Reservation::Refused;
 }
 
+std::optional<std::int64_t> FdBytes::LastChanged()
+{
+    struct stat status;
+    if (fstat(m_fd, &status) != 0) {
+        Failed();
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+           status.st_mtim.tv_nsec;
+}
+
 // flock, not fcntl locks: those belong to the process, so another
 // descriptor of the same file closed anywhere in it would drop them.
-void FdBytes::Lock()
+// Never blocking: anyone who may read the file may hold its lock.
+bool FdBytes::Lock(LockKind kind)
 {
-    while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    return LockFd(m_fd, kind == LockKind::Shared);
+}
+
+bool LockFd(int fd, bool shared)
+{
+    const int operation = (shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    return bounded_wait::Retry(
+        [&] {
+            int result;
+            do
+                result = flock(fd, operation);
+            while (result != 0 && errno == EINTR);
+            // A file system that cannot lock: on without.
+            return result == 0 || errno != EWOULDBLOCK ? bounded_wait::Attempt::Done
+                                                       : bounded_wait::Attempt::Busy;
+        },
+        LockWaitMs);
 }
 
 void FdBytes::Unlock()

@@ -8,6 +8,10 @@
 // write that takes nothing counts as a full disk).
 bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::size_t size);
 
+// Takes the file's flock (shared or not), waiting LockWaitMs at most:
+// false when another program holds it longer.
+bool LockFd(int fd, bool shared);
+
 // Makes a name just made or removed in the folder durable. Some file
 // systems refuse to sync a folder: that is no failure of the caller's.
 void SyncFolder(const std::string& folder);
@@ -29,7 +33,8 @@ public:
     bool Resize(std::uint64_t size) override;
     bool Flush() override;
     Reservation Reserve(std::uint64_t size) override;
-    void Lock() override;
+    std::optional<std::int64_t> LastChanged() override;
+    bool Lock(LockKind kind) override;
     void Unlock() override;
     bool Writable() override;
     unsigned long Error() const override { return m_error; }

@@ -38,11 +38,11 @@ std::wstring VolumeOf(const std::string& path)
     return root;
 }
 
-std::unique_ptr<FileBytes> Opened(HANDLE handle)
+std::unique_ptr<FileBytes> Opened(HANDLE handle, bool writable = true)
 {
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
-    return std::make_unique<HandleBytes>(handle);
+    return std::make_unique<HandleBytes>(handle, writable);
 }
 
 class WindowsCopies : public CopyStore {
@@ -160,10 +160,13 @@ std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    bool writable = true;
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        writable = false;
         handle = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    auto file = Opened(handle);
+    }
+    auto file = Opened(handle, writable);
     if (!file || GetFileType(handle) != FILE_TYPE_DISK)
         return nullptr;
     return file;

@@ -1,0 +1,187 @@
+// Other programs and the settings file on real files: another writer's
+// text after a cut-off save is never undone, another program's lock is
+// waited for only a few seconds, and a load never reads a save's write
+// halfway.
+#include "settings/InterruptedSave.h"
+#include "settings/SettingsFile.h"
+
+#include "CutOffSave.h"
+#include "Saving.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Writes the bytes over the file's start, in place, as the engine or an
+// editor that keeps the file does.
+void WriteInPlaceAsAnotherProgram(const std::string& path, const std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+    close(fd);
+}
+
+class LaterWriter : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
+        WriteBytes(path, "Input\n{\n    x 49\n}\n");
+        // Two names: written in place.
+        ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+    }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
+    TestFolder m_state;
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    const std::string second = folder.File("second.info");
+    const std::string copy = path + ".before-save";
+};
+
+// The save of "x 50" was cut off with its copy still there; the engine
+// then wrote "x 59" in place. Each of its bytes is one of the old text's
+// or the cut-off save's at the same place, but no cut-off write splits
+// "50" into "5" and "9": it is the engine's, and stays.
+TEST_F(LaterWriter, AnotherProgramsTextAfterACutOffSaveIsKept)
+{
+    ASSERT_TRUE(CutOffSave(path, "Input\n{\n    x 50\n}\n", KillPoint::AfterTheFlush));
+    ASSERT_EQ(access(copy.c_str(), F_OK), 0);
+    WriteInPlaceAsAnotherProgram(path, "Input\n{\n    x 59\n}\n");
+
+    const InterruptedSave found = RecoverInterruptedSave(path);
+    EXPECT_FALSE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{copy + ".kept"});
+    EXPECT_EQ(ReadBytes(path), "Input\n{\n    x 59\n}\n");
+}
+
+// A process holding the file's lock: another account's that may only
+// read the file (nobody's, where the test runs as root), until killed.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, int operation)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            close(ready[0]);
+            if (geteuid() == 0)
+                if (const passwd* nobody = getpwnam("nobody"))
+                    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                        _exit(1);
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || flock(fd, operation) != 0)
+                _exit(1);
+            if (write(ready[1], "x", 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte;
+        m_holding = m_child > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        if (m_child > 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+    }
+    bool Holding() const { return m_holding; }
+
+private:
+    pid_t m_child = -1;
+    bool m_holding = false;
+};
+
+// Any account that may read the file may hold its lock. A save waits a
+// few seconds for it, then says the file is in use and writes nothing; a
+// start leaves the file as it is and the copy for the next start.
+TEST_F(LaterWriter, AnotherAccountsLockIsWaitedForAFewSecondsOnly)
+{
+    chmod(path.c_str(), 0644);
+    chmod(folder.Path().c_str(), 0755);
+    const std::string before = ReadBytes(path);
+    {
+        LockHolder holder(path, LOCK_SH);
+        ASSERT_TRUE(holder.Holding());
+        const auto start = Clock::now();
+        EXPECT_EQ(Save(path, SettingsTree()).result, Busy);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(LockWaitMs / 1000 + 10));
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(FolderEntries(folder.Path()),
+                  (std::vector<std::string>{SettingsFileName, "second.info"}));
+    }
+
+    ASSERT_TRUE(CutOffSave(path, "Input\n{\n    x 50\n    y 1\n}\n", KillPoint::InTheWrite, 20));
+    const std::string cut = ReadBytes(path);
+    {
+        LockHolder holder(path, LOCK_SH);
+        ASSERT_TRUE(holder.Holding());
+        const InterruptedSave found = RecoverInterruptedSave(path);
+        EXPECT_EQ(found.copiesWaitingForFile, std::vector<std::string>{copy});
+        EXPECT_FALSE(found.restored);
+        EXPECT_EQ(ReadBytes(path), cut);
+    }
+    EXPECT_TRUE(RecoverInterruptedSave(path).restored) << "once it is let go";
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A load while a save writes the file in place (it holds the lock) waits
+// for the save's end and reads its whole text; a load that waits too
+// long says the file was not read whole, which a damaged file never says.
+TEST_F(LaterWriter, ALoadNeverReadsASaveHalfway)
+{
+    const std::string whole = "Input\n{\n    x 50\n}\nOther\n{\n    Keep 1\n}\n";
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    ASSERT_EQ(pwrite(fd, whole.data(), 10, 0), 10); // halfway
+    std::thread save([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pwrite(fd, whole.data(), whole.size(), 0);
+        flock(fd, LOCK_UN);
+    });
+    SettingsTree tree;
+    ReadSettingsFile(path, tree);
+    save.join();
+    close(fd);
+    EXPECT_EQ(tree.get<std::string>("Other.Keep"), "1");
+
+    chmod(path.c_str(), 0644);
+    chmod(folder.Path().c_str(), 0755);
+    LockHolder holder(path, LOCK_EX);
+    ASSERT_TRUE(holder.Holding());
+    EXPECT_THROW(ReadSettingsFile(path, tree), SettingsReadIncomplete);
+
+    WriteBytes(folder.File("damaged.info"), "Input\n{\n");
+    try {
+        ReadSettingsFile(folder.File("damaged.info"), tree);
+        ADD_FAILURE() << "a damaged file reads";
+    } catch (const SettingsReadIncomplete&) {
+        ADD_FAILURE() << "a damaged file taken for one not read whole";
+    } catch (const boost::property_tree::file_parser_error&) {
+    }
+}
+
+} // namespace
