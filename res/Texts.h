@@ -55,5 +55,8 @@ extern const char* const InterruptedSaveNeedsRights;
 // Another program held the file too long for the start to look at it:
 // the file (%s) and the copies (%s), left for the next start.
 extern const char* const InterruptedSaveFileBusy;
+// Putting the old content back failed (an I/O error): the file (%s) and
+// the copies (%s), left for the next start.
+extern const char* const InterruptedSaveNotAppliedYet;
 
 } // namespace texts

@@ -1,7 +1,7 @@
 #include "settings/InPlaceWrite.h"
 
 #include "settings/CopyMarks.h"
-#include "settings/InterruptedSave.h"
+#include "settings/RetiredCopies.h"
 
 #include <memory>
 

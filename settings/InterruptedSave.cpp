@@ -1,9 +1,12 @@
 #include "settings/InterruptedSave.h"
 
 #include "settings/CopyMarks.h"
+#include "settings/RetiredCopies.h"
 #include "settings/SystemFiles.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -16,6 +19,7 @@ enum class Verdict {
     Settled,     // the file holds one whole content: the copy can go
     Kept,        // the copy is the user's now
     NeedsRights, // the file needs the copy, and this user may not write it
+    NotYet,      // putting it back failed (an I/O error): for the next start
     Foreign      // not a copy this program wrote: left alone, not reported
 };
 
@@ -45,9 +49,13 @@ Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bo
     case FileAgainstCopy::Between: {
         if (!file->Writable())
             return Verdict::NeedsRights;
+        // Without the new time in the copy, a cut-off undo would be
+        // taken for another writer's text at the next start.
+        if (!StampRestoreBegins(copy, header))
+            return Verdict::NotYet;
         unsigned long error = 0;
         restored = RestoreFromCopy(*file, copy, header, error);
-        return restored ? Verdict::Settled : Verdict::Kept;
+        return restored ? Verdict::Settled : Verdict::NotYet;
     }
     case FileAgainstCopy::Other:
     case FileAgainstCopy::Unreadable:
@@ -170,6 +178,9 @@ InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyS
         case Verdict::NeedsRights:
             found.copiesNeedingRights.push_back(place);
             break;
+        case Verdict::NotYet:
+            found.copiesNotAppliedYet.push_back(place);
+            break;
         case Verdict::Foreign:
             break;
         }
@@ -198,7 +209,7 @@ InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, 
     // Nothing waits at this name's places for a start with more rights:
     // its marks have nothing left to point a later save to.
     const auto identity = file ? file->Id() : std::nullopt;
-    if (identity && found.copiesNeedingRights.empty())
+    if (identity && found.copiesNeedingRights.empty() && found.copiesNotAppliedYet.empty())
         ForgetMarks(*identity, filePath, copies);
     return found;
 }
@@ -210,41 +221,29 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
     if (!system_files::ResolvePath(resolved, error))
         return {};
     const std::unique_ptr<CopyStore> copies = system_files::CopiesOf(resolved);
-    // Almost every start finds none: the file is opened only when there is one.
+    const std::unique_ptr<FileBytes> file = system_files::OpenExisting(resolved);
+    // There, a plain file, and yet not opened (an I/O error): its copies
+    // wait for a start that can open it.
+    std::error_code lookError;
+    const auto status = std::filesystem::status(std::filesystem::u8path(resolved), lookError);
+    if (!file && (std::filesystem::is_regular_file(status) ||
+                  (lookError && lookError != std::errc::no_such_file_or_directory))) {
+        InterruptedSave later;
+        for (const std::string& place : copies->Places())
+            if (copies->Open(place))
+                later.copiesNotAppliedYet.push_back(place);
+        return later;
+    }
+    // Almost every start finds no copy. A mark naming this path may still
+    // be there (a save killed between removing its copy and its mark):
+    // nothing waits at this name's places for it.
     bool any = false;
     for (const std::string& place : copies->Places())
         any = any || copies->Open(place) != nullptr;
-    if (!any)
+    if (!any) {
+        if (const auto identity = file ? file->Id() : std::nullopt)
+            ForgetMarks(*identity, resolved, *copies);
         return {};
-    const std::unique_ptr<FileBytes> file = system_files::OpenExisting(resolved);
-    return RecoverFromCopies(resolved, file.get(), *copies);
-}
-
-void RetireCopies(const std::string& filePath, CopyStore& copies,
-                  const FileBytes::Identity* identity)
-{
-    for (const std::string& place : copies.Places()) {
-        std::unique_ptr<FileBytes> copy = copies.Open(place);
-        if (!copy)
-            continue;
-        SaveCopyHeader header;
-        const CopyState state = ReadSaveCopy(*copy, header);
-        copy.reset();
-        const bool ofTheFile =
-            header.file == filePath && (!identity || header.identity == *identity);
-        if (state == CopyState::Incomplete || (state != CopyState::NotACopy && ofTheFile))
-            copies.Remove(place);
-        // Its marks pointed a save through another name here; they have
-        // nothing left to point to.
-        if ((state == CopyState::Whole || state == CopyState::Damaged) && ofTheFile)
-            ForgetMarks(header.identity, filePath, copies);
     }
-}
-
-void RetireCopiesOf(const std::string& path)
-{
-    std::string resolved = path;
-    unsigned long error = 0;
-    if (system_files::ResolvePath(resolved, error))
-        RetireCopies(resolved, *system_files::CopiesOf(resolved));
+    return RecoverFromCopies(resolved, file.get(), *copies);
 }

@@ -120,6 +120,13 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
     return true;
 }
 
+bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header)
+{
+    header.began = SaveClockNow();
+    const std::string headerText = HeaderText(header);
+    return copy.WriteAt(0, headerText.data(), headerText.size()) && copy.Flush();
+}
+
 CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
 {
     // The fixed part, then the path it announces.

@@ -67,6 +67,12 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
                    const FileBytes::Identity& identity, const std::string& text,
                    SaveCopyHeader& header, unsigned long& error);
 
+// A start about to put the old text back records the time in the copy as
+// the save's: its own writes, cut off, leave pieces as the save's did,
+// and the next start must still take them for what they are. False when
+// the copy could not be written.
+bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header);
+
 enum class CopyState {
     NotACopy,   // not a copy this program wrote
     Incomplete, // cut off while it was written: the file was not touched yet

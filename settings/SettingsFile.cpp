@@ -1,7 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/InfoWriter.h"
-#include "settings/InterruptedSave.h"
+#include "settings/RetiredCopies.h"
 #include "settings/PlainFile.h"
 #include "settings/ReplaceFile.h"
 #include "settings/SettingsLimits.h"

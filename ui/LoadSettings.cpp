@@ -49,6 +49,8 @@ void MyFrame::LoadSettingsIntoControls()
         TellOfCopies(texts::InterruptedSaveCopyKept, interrupted.keptCopies);
     if (!interrupted.copiesNeedingRights.empty())
         TellOfCopies(texts::InterruptedSaveNeedsRights, interrupted.copiesNeedingRights);
+    if (!interrupted.copiesNotAppliedYet.empty())
+        TellOfCopies(texts::InterruptedSaveNotAppliedYet, interrupted.copiesNotAppliedYet);
     if (!interrupted.copiesWaitingForFile.empty())
         TellOfCopies(texts::InterruptedSaveFileBusy, interrupted.copiesWaitingForFile);
     if (!SettingsFileAvailable(SettingsFileName))

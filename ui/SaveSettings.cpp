@@ -2,7 +2,7 @@
 
 #include "res/Texts.h"
 #include "settings/AdministratorSave.h"
-#include "settings/InterruptedSave.h"
+#include "settings/RetiredCopies.h"
 #include "ui/AdministratorWait.h"
 #include "ui/UiText.h"
 

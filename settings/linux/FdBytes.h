@@ -12,10 +12,6 @@ bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::size_t size
 // false when another program holds it longer.
 bool LockFd(int fd, bool shared);
 
-// Makes a name just made or removed in the folder durable. Some file
-// systems refuse to sync a folder: that is no failure of the caller's.
-void SyncFolder(const std::string& folder);
-
 // An open file descriptor's bytes. It owns the descriptor and closes it.
 class FdBytes : public FileBytes {
 public:

@@ -2,7 +2,9 @@
 
 #include "settings/InPlaceWrite.h"
 #include "settings/SystemFiles.h"
+#include "settings/linux/Copies.h"
 #include "settings/linux/FdBytes.h"
+#include "settings/linux/HeldFolder.h"
 #include "settings/linux/PathParts.h"
 
 #include <algorithm>
@@ -89,41 +91,6 @@ private:
     std::string m_name;
 };
 
-// The file's folder, held open, and reached one folder at a time without
-// following a link: the path has none once resolved, so one found now
-// was put there since, by someone who may write a folder on the way.
-class HeldFolder {
-public:
-    explicit HeldFolder(const std::string& folder)
-        : m_fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))
-    {
-        for (std::size_t at = 1; m_fd >= 0 && at < folder.size();) {
-            const std::size_t slash = std::min(folder.find('/', at), folder.size());
-            const std::string name = folder.substr(at, slash - at);
-            at = slash + 1;
-            if (name.empty())
-                continue;
-            const int next = openat(m_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            const int error = errno;
-            close(m_fd);
-            m_fd = next;
-            errno = error;
-        }
-    }
-    ~HeldFolder()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Gives the new file the old one's extended attributes, ACLs among them.
 bool CopyExtendedAttributes(int from, int to)
 {
@@ -200,7 +167,7 @@ Safely ReplaceSafely(const HeldFolder& folder, const std::string& path, const st
         return Safely::Impossible;
     temp.Keep();
     // The rename itself made durable; the file has been replaced by now.
-    SyncFolder(FolderOf(path));
+    SyncHeldFolder(folder.Fd());
     return Safely::Replaced;
 }
 
@@ -282,5 +249,5 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // Written in place only where its old bytes can be kept meanwhile.
     if (!readable)
         return {WriteOutcome::CannotOpen, static_cast<unsigned long>(EACCES)};
-    return WriteInPlace(file, path, text, *system_files::CopiesOf(path));
+    return WriteInPlace(file, path, text, *CopiesInFolder(path, folder.Fd()));
 }

@@ -1,6 +1,8 @@
 #include "settings/SystemFiles.h"
 
+#include "settings/linux/Copies.h"
 #include "settings/linux/FdBytes.h"
+#include "settings/linux/HeldFolder.h"
 #include "settings/linux/PathParts.h"
 
 #include <algorithm>
@@ -163,14 +165,24 @@ bool MakeFolders(const std::string& folder)
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Every copy and mark is made, opened, renamed and removed relative to a
+// folder held open: the file's own, reached without following a link
+// (held since the save looked at the file), and the user's state folder.
+// A link put in place of either folder since leads nowhere.
 class LinuxCopies : public CopyStore {
 public:
-    explicit LinuxCopies(const std::string& file)
+    LinuxCopies(const std::string& file, std::unique_ptr<HeldFolder> beside)
+        : m_file(file), m_beside(std::move(beside))
     {
         m_places.push_back(file + ".before-save");
         m_state = StateFolder();
         if (!m_state.empty())
             m_places.push_back(m_state + "/" + SharedCopyName(file, NameOf(file)));
+    }
+    ~LinuxCopies() override
+    {
+        if (m_stateFd >= 0)
+            close(m_stateFd);
     }
 
     std::vector<std::string> Places() const override { return m_places; }
@@ -185,17 +197,15 @@ public:
 
     std::unique_ptr<CopyStore> CopiesOfName(const std::string& path) const override
     {
-        return std::make_unique<LinuxCopies>(path);
+        return system_files::CopiesOf(path);
     }
 
     std::unique_ptr<FileBytes> Create(const std::string& place, unsigned long& error) override
     {
-        const auto create = [&] {
-            return open(place.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        };
-        int fd = create();
-        if (fd < 0 && errno == ENOENT && place != m_places.front() && MakeFolders(FolderOf(place)))
-            fd = create();
+        const int folder = FolderOfPlace(place, true);
+        const int fd = folder < 0 ? -1
+                                  : openat(folder, NameOf(place).c_str(),
+                                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             error = static_cast<unsigned long>(errno);
             return nullptr;
@@ -211,7 +221,7 @@ public:
             return nullptr;
         }
         // Its name must outlive a power cut as its content does.
-        SyncFolder(FolderOf(place));
+        SyncHeldFolder(folder);
         return std::make_unique<FdBytes>(fd);
     }
 
@@ -220,7 +230,16 @@ public:
     // until it is let go, as a save holds the copy it makes.
     std::unique_ptr<FileBytes> Open(const std::string& place) override
     {
-        const int fd = open(place.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int folder = FolderOfPlace(place, false);
+        // For writing too where it may be: a start stamps the copy it
+        // applies.
+        const auto open = [&](int access) {
+            return openat(folder, NameOf(place).c_str(),
+                          access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        };
+        int fd = folder < 0 ? -1 : open(O_RDWR);
+        if (fd < 0 && folder >= 0 && errno == EACCES)
+            fd = open(O_RDONLY);
         if (fd < 0)
             return nullptr;
         auto copy = std::make_unique<FdBytes>(fd);
@@ -237,21 +256,54 @@ public:
     // Gone for good: a power cut must not bring a retired copy back.
     void Remove(const std::string& place) override
     {
-        if (unlink(place.c_str()) == 0)
-            SyncFolder(FolderOf(place));
+        const int folder = FolderOfPlace(place, false);
+        if (folder >= 0 && unlinkat(folder, NameOf(place).c_str(), 0) == 0)
+            SyncHeldFolder(folder);
     }
 
     bool Rename(const std::string& from, const std::string& to) override
     {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        const int folder = FolderOfPlace(from, false);
+        if (folder < 0 || folder != FolderOfPlace(to, false) ||
+            renameat2(folder, NameOf(from).c_str(), folder, NameOf(to).c_str(),
+                      RENAME_NOREPLACE) != 0)
             return false;
-        SyncFolder(FolderOf(to));
+        SyncHeldFolder(folder);
         return true;
     }
 
 private:
+    // The held folder a place is in; -1 when it is in neither.
+    int FolderOfPlace(const std::string& place, bool create)
+    {
+        const std::string folder = FolderOf(place);
+        if (folder == FolderOf(m_file))
+            return m_beside ? m_beside->Fd() : -1;
+        if (m_state.empty() || folder != m_state)
+            return -1;
+        if (m_stateFd < 0) {
+            // The user's own: a link on its way is the user's choice.
+            m_stateFd = open(m_state.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_stateFd < 0 && errno == ENOENT && create && MakeFolders(m_state))
+                m_stateFd = open(m_state.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            // Only a folder of the user's that not everyone may write.
+            struct stat status;
+            if (m_stateFd >= 0 &&
+                (fstat(m_stateFd, &status) != 0 || status.st_uid != geteuid() ||
+                 (status.st_mode & 002) != 0)) {
+                close(m_stateFd);
+                m_stateFd = -1;
+                errno = EACCES;
+            }
+        }
+        return m_stateFd;
+    }
+
+    std::string m_file;
+    std::unique_ptr<HeldFolder> m_beside;
     std::vector<std::string> m_places;
     std::string m_state;
+    int m_stateFd = -1;
 };
 
 } // namespace
@@ -290,7 +342,12 @@ std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
 
 std::unique_ptr<CopyStore> CopiesOf(const std::string& path)
 {
-    return std::make_unique<LinuxCopies>(path);
+    return std::make_unique<LinuxCopies>(path, std::make_unique<HeldFolder>(FolderOf(path)));
 }
 
 } // namespace system_files
+
+std::unique_ptr<CopyStore> CopiesInFolder(const std::string& path, int folder)
+{
+    return std::make_unique<LinuxCopies>(path, std::make_unique<HeldFolder>(folder));
+}

@@ -107,9 +107,15 @@ public:
     // create files, another account could plant one.
     std::unique_ptr<FileBytes> Open(const std::string& place) override
     {
-        const HANDLE handle =
-            CreateFileW(Widen(place).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        // For writing too where it may be: a start stamps the copy it
+        // applies.
+        const auto open = [&](DWORD access) {
+            return CreateFileW(Widen(place).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        };
+        HANDLE handle = open(GENERIC_READ | GENERIC_WRITE);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+            handle = open(GENERIC_READ);
         auto copy = Opened(handle);
         BY_HANDLE_FILE_INFORMATION information{};
         if (!copy || GetFileType(handle) != FILE_TYPE_DISK ||

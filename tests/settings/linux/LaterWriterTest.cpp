@@ -2,6 +2,7 @@
 // text after a cut-off save is never undone, another program's lock is
 // waited for only a few seconds, and a load never reads a save's write
 // halfway.
+#include "settings/BoundedWait.h"
 #include "settings/InterruptedSave.h"
 #include "settings/SettingsFile.h"
 
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -19,6 +22,8 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +187,65 @@ TEST_F(LaterWriter, ALoadNeverReadsASaveHalfway)
         ADD_FAILURE() << "a damaged file taken for one not read whole";
     } catch (const boost::property_tree::file_parser_error&) {
     }
+}
+
+} // namespace
+
+namespace {
+
+// Root saves in place in a folder another account owns, inside a sticky
+// folder anyone may write. The owner holds the file's lock, so that
+// root's save waits, swaps the folder for a link to a folder only root
+// may write, and lets go. Root's copy is made in the folder it held, and
+// nothing ever appears in root's folder.
+TEST(FolderHeldBySave, ASwappedInLinkRedirectsNoCopy)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another account's folder and root's save need root";
+    TestFolder test;
+    setenv("XDG_STATE_HOME", test.File("state").c_str(), 1);
+    const std::string shared = test.File("tmp");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    chmod(test.Path().c_str(), 0755);
+    const std::string rootOnly = test.File("root-only");
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    const std::string game = shared + "/game";
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    const std::string path = game + "/" + SettingsFileName;
+    WriteBytes(path, "Input\n{\n    x 49\n}\n");
+    ASSERT_EQ(link(path.c_str(), (game + "/second.info").c_str()), 0); // written in place
+    ASSERT_TRUE(GiveToUnprivileged(path));
+    ASSERT_TRUE(GiveToUnprivileged(game));
+    chmod(path.c_str(), 0644);
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, rootOnly.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    {
+        auto holder = std::make_unique<LockHolder>(path, LOCK_SH);
+        ASSERT_TRUE(holder->Holding());
+        static std::atomic<bool> waiting{false};
+        waiting = false;
+        bounded_wait::SetWhileWaiting([] { waiting = true; });
+        SaveResult result = NotRun;
+        std::thread save([&] { result = Save(path, SettingsTree()).result; });
+        while (!waiting)
+            std::this_thread::yield();
+        // The owner's swap (root's hand here stands for it).
+        ASSERT_EQ(rename(game.c_str(), (shared + "/game.old").c_str()), 0);
+        ASSERT_EQ(symlink(rootOnly.c_str(), game.c_str()), 0);
+        holder.reset();
+        save.join();
+        EXPECT_EQ(result, Saved);
+    }
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "something was made in root's folder";
+    close(watch);
+    EXPECT_EQ(FolderEntries(rootOnly), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(shared + "/game.old"),
+              (std::vector<std::string>{SettingsFileName, "second.info"}));
+    unsetenv("XDG_STATE_HOME");
 }
 
 } // namespace
