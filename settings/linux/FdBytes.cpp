@@ -3,10 +3,12 @@
 #include "settings/BoundedWait.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 FdBytes::~FdBytes()
@@ -31,6 +33,24 @@ std::optional<std::uint64_t> FdBytes::Size()
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+// The file system's own identity (from its UUID on ext4, btrfs, xfs ...),
+// which a disk keeps when it comes back under another device number (a
+// USB disk enumerated in another order, a loop image attached anew); the
+// device number where the file system gives none.
+std::uint64_t VolumeOf(int fd, const struct stat& status)
+{
+    struct statfs fs;
+    if (fstatfs(fd, &fs) == 0) {
+        std::uint32_t halves[2];
+        static_assert(sizeof halves == sizeof fs.f_fsid, "two 32-bit halves");
+        std::memcpy(halves, &fs.f_fsid, sizeof halves);
+        const std::uint64_t fsid = (std::uint64_t{halves[0]} << 32) | halves[1];
+        if (fsid != 0)
+            return fsid;
+    }
+    return static_cast<std::uint64_t>(status.st_dev);
+}
+
 std::optional<FileBytes::Identity> FdBytes::Id()
 {
     struct stat status;
@@ -38,8 +58,7 @@ std::optional<FileBytes::Identity> FdBytes::Id()
         Failed();
         return std::nullopt;
     }
-    return Identity{static_cast<std::uint64_t>(status.st_dev),
-                    static_cast<std::uint64_t>(status.st_ino)};
+    return Identity{VolumeOf(m_fd, status), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 bool FdBytes::ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got)

@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 // Writes all of it at the offset, or fails with errno telling why (a
 // write that takes nothing counts as a full disk).
 bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::size_t size);
+
+// The identity of the file system the open file is on.
+std::uint64_t VolumeOf(int fd, const struct stat& status);
 
 // Takes the file's flock (shared or not), waiting LockWaitMs at most:
 // false when another program holds it longer.

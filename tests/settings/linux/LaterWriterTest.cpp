@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -245,6 +246,73 @@ TEST(FolderHeldBySave, ASwappedInLinkRedirectsNoCopy)
     EXPECT_EQ(FolderEntries(rootOnly), std::vector<std::string>{});
     EXPECT_EQ(FolderEntries(shared + "/game.old"),
               (std::vector<std::string>{SettingsFileName, "second.info"}));
+    unsetenv("XDG_STATE_HOME");
+}
+
+} // namespace
+
+namespace {
+
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// A save cut off on a disk that then comes back under another device
+// number (a loop image attached anew while its first device is still
+// taken, as a USB disk enumerated in another order): the next start still
+// knows the file, and puts the old text back.
+TEST(ADiskBack, UnderAnotherDeviceNumberIsStillTheSame)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting an image needs root";
+    TestFolder test;
+    const std::string image = test.File("disk.img");
+    const std::string mountPoint = test.File("disk");
+    ASSERT_EQ(mkdir(mountPoint.c_str(), 0755), 0);
+    if (std::system(("truncate -s 4M '" + image + "' && mkfs.ext4 -q '" + image +
+                     "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "cannot make an ext4 image here";
+    const std::string first = Output("losetup -f --show '" + image + "' 2>/dev/null");
+    if (first.empty() || std::system(("mount '" + first + "' '" + mountPoint + "'").c_str()) != 0) {
+        if (!first.empty())
+            std::system(("losetup -d " + first).c_str());
+        GTEST_SKIP() << "cannot mount a loop device here";
+    }
+    setenv("XDG_STATE_HOME", test.File("state").c_str(), 1);
+    const std::string path = mountPoint + "/" + SettingsFileName;
+    const std::string old = "Input\n{\n    x 49\n}\n";
+    WriteBytes(path, old);
+    ASSERT_EQ(link(path.c_str(), (mountPoint + "/second.info").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const bool cut = CutOffSave(path, "Input\n{\n    x 50\n    y 7\n}\n", KillPoint::InTheWrite, 20);
+
+    std::system(("umount '" + mountPoint + "'").c_str());
+    const std::string second = Output("losetup -f --show '" + image + "' 2>/dev/null");
+    std::system(("losetup -d " + first).c_str());
+    ASSERT_FALSE(second.empty());
+    ASSERT_EQ(std::system(("mount '" + second + "' '" + mountPoint + "'").c_str()), 0);
+    struct stat after;
+    stat(path.c_str(), &after);
+    EXPECT_TRUE(cut);
+    EXPECT_NE(after.st_dev, before.st_dev) << "the disk came back under its old number";
+    const InterruptedSave found = RecoverInterruptedSave(path);
+    EXPECT_TRUE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(path), old);
+
+    std::system(("umount '" + mountPoint + "'").c_str());
+    std::system(("losetup -d " + second).c_str());
     unsetenv("XDG_STATE_HOME");
 }
 
