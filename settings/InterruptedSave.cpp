@@ -214,6 +214,47 @@ InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, 
     return found;
 }
 
+namespace {
+
+void Merge(InterruptedSave& into, const InterruptedSave& found)
+{
+    into.restored = into.restored || found.restored;
+    for (auto [to, from] : {std::pair{&into.keptCopies, &found.keptCopies},
+                            std::pair{&into.copiesNeedingRights, &found.copiesNeedingRights},
+                            std::pair{&into.copiesWaitingForFile, &found.copiesWaitingForFile},
+                            std::pair{&into.copiesNotAppliedYet, &found.copiesNotAppliedYet}})
+        to->insert(to->end(), from->begin(), from->end());
+}
+
+// A save cut off through another name of the file (a hard link in another
+// folder) left its copy beside that name; its mark, named after the
+// file's identity, tells where. Settled as a start through that name
+// would, while that name still leads to this very file.
+InterruptedSave SettleThroughMarks(const std::string& filePath, FileBytes& file,
+                                   CopyStore& copies)
+{
+    InterruptedSave found;
+    const auto identity = file.Id();
+    if (!identity)
+        return found;
+    for (const std::string& place : copies.MarkPlaces(*identity)) {
+        std::unique_ptr<FileBytes> mark = copies.Open(place);
+        const auto named = mark ? NamedPath(*mark) : std::nullopt;
+        mark.reset();
+        if (!named || *named == filePath)
+            continue;
+        const std::unique_ptr<FileBytes> other = system_files::OpenExisting(*named);
+        const auto otherIdentity = other ? other->Id() : std::nullopt;
+        const std::unique_ptr<CopyStore> otherCopies = copies.CopiesOfName(*named);
+        if (!otherIdentity || *otherIdentity != *identity || !otherCopies)
+            continue;
+        Merge(found, RecoverFromCopies(*named, &file, *otherCopies));
+    }
+    return found;
+}
+
+} // namespace
+
 InterruptedSave RecoverInterruptedSave(const std::string& path)
 {
     std::string resolved = path;
@@ -234,6 +275,9 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
                 later.copiesNotAppliedYet.push_back(place);
         return later;
     }
+    InterruptedSave found;
+    if (file)
+        Merge(found, SettleThroughMarks(resolved, *file, *copies));
     // Almost every start finds no copy. A mark naming this path may still
     // be there (a save killed between removing its copy and its mark):
     // nothing waits at this name's places for it.
@@ -243,7 +287,8 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
     if (!any) {
         if (const auto identity = file ? file->Id() : std::nullopt)
             ForgetMarks(*identity, resolved, *copies);
-        return {};
+        return found;
     }
-    return RecoverFromCopies(resolved, file.get(), *copies);
+    Merge(found, RecoverFromCopies(resolved, file.get(), *copies));
+    return found;
 }
