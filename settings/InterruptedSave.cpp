@@ -34,6 +34,8 @@ Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bo
         return Verdict::Settled;
     case CopyState::Damaged:
         return Verdict::Kept;
+    case CopyState::Unreadable:
+        return Verdict::NotYet;
     case CopyState::Whole:
         break;
     }
@@ -57,8 +59,9 @@ Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bo
         restored = RestoreFromCopy(*file, copy, header, error);
         return restored ? Verdict::Settled : Verdict::NotYet;
     }
-    case FileAgainstCopy::Other:
     case FileAgainstCopy::Unreadable:
+        return Verdict::NotYet;
+    case FileAgainstCopy::Other:
         break;
     }
     return Verdict::Kept;
@@ -186,6 +189,7 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
     unsigned long error = 0;
     if (!system_files::ResolvePath(resolved, error))
         return {};
+    system_files::RemoveLeftTemporaryFiles(resolved);
     const std::unique_ptr<CopyStore> copies = system_files::CopiesOf(resolved);
     const std::unique_ptr<FileBytes> file = system_files::OpenExisting(resolved);
     // There, a plain file, and yet not opened (an I/O error): its copies

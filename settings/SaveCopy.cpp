@@ -134,7 +134,7 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
     std::string text(fixed, '\0');
     std::size_t got = 0;
     if (!copy.ReadAt(0, &text[0], text.size(), got))
-        return CopyState::NotACopy;
+        return CopyState::Unreadable;
     text.resize(got);
     // The header is written last, over the zeros of a hole: a copy cut
     // off before that or while it was written has zeros where the rest of
@@ -162,7 +162,9 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
         return CopyState::NotACopy;
     read.began = static_cast<std::int64_t>(began);
     std::string path(static_cast<std::size_t>(pathSize) + 1, '\0');
-    if (!copy.ReadAt(at, &path[0], path.size(), got) || got < path.size() ||
+    if (!copy.ReadAt(at, &path[0], path.size(), got))
+        return CopyState::Unreadable;
+    if (got < path.size() ||
         path.find('\0') != std::string::npos)
         return CopyState::Incomplete;
     if (path.back() != '\n')
@@ -183,7 +185,10 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
     for (std::uint64_t done = 0; done < read.oldSize + read.newSize;) {
         const std::size_t piece = static_cast<std::size_t>(
             std::min<std::uint64_t>(Chunk, read.oldSize + read.newSize - done));
-        if (!ReadExactly(copy, read.dataOffset + done, buffer.data(), piece))
+        std::size_t gotPiece = 0;
+        if (!copy.ReadAt(read.dataOffset + done, buffer.data(), piece, gotPiece))
+            return CopyState::Unreadable;
+        if (gotPiece != piece)
             return CopyState::Damaged;
         sum.Add(buffer.data(), piece);
         done += piece;

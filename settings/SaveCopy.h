@@ -77,6 +77,7 @@ enum class CopyState {
     NotACopy,   // not a copy this program wrote
     Incomplete, // cut off while it was written: the file was not touched yet
     Damaged,    // whole in length but not in content
+    Unreadable, // the disk did not give its bytes (an I/O error): for later
     Whole
 };
 

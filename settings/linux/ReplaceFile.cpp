@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -26,6 +27,8 @@ public:
     explicit TempFile(int folder) : m_folder(folder) {}
     ~TempFile()
     {
+        if (m_held >= 0)
+            close(m_held);
         if (m_fd >= 0)
             close(m_fd);
         if (!m_name.empty())
@@ -50,6 +53,10 @@ public:
             m_fd = openat(m_folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (m_fd >= 0) {
                 m_name = candidate;
+                // Held while the save runs, through its rename: a start
+                // removes only one that a killed save left.
+                flock(m_fd, LOCK_EX | LOCK_NB);
+                m_held = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
                 return true;
             }
             if (errno == ENAMETOOLONG && prefix != ".")
@@ -88,6 +95,7 @@ public:
 private:
     int m_folder;
     int m_fd = -1;
+    int m_held = -1; // keeps the lock once m_fd is closed
     std::string m_name;
 };
 

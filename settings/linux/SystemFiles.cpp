@@ -12,6 +12,8 @@
 #include <deque>
 #include <vector>
 
+#include <cctype>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -169,6 +171,18 @@ bool MakeFolders(const std::string& folder)
 // folder held open: the file's own, reached without following a link
 // (held since the save looked at the file), and the user's state folder.
 // A link put in place of either folder since leads nowhere.
+// The name ReplaceFile's temporary file has: the prefix and six letters
+// or digits.
+bool IsTemporaryName(const std::string& name, const std::string& prefix)
+{
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
 class LinuxCopies : public CopyStore {
 public:
     LinuxCopies(const std::string& file, std::unique_ptr<HeldFolder> beside)
@@ -338,6 +352,39 @@ std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return nullptr;
     return file;
+}
+
+void RemoveLeftTemporaryFiles(const std::string& path)
+{
+    const HeldFolder folder(FolderOf(path));
+    const int listing = folder.Fd() < 0 ? -1
+                                        : openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0)
+            close(listing);
+        return;
+    }
+    const std::string prefix = "." + NameOf(path) + ".";
+    bool removed = false;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryName(name, prefix))
+            continue;
+        const int fd = openat(folder.Fd(), name.c_str(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status;
+        // A save still running holds its temporary file.
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            status.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            removed = unlinkat(folder.Fd(), name.c_str(), 0) == 0 || removed;
+        close(fd);
+    }
+    closedir(entries);
+    if (removed)
+        SyncHeldFolder(folder.Fd());
 }
 
 std::unique_ptr<CopyStore> CopiesOf(const std::string& path)

@@ -183,4 +183,8 @@ std::unique_ptr<CopyStore> CopiesOf(const std::string& path)
     return std::make_unique<WindowsCopies>(path);
 }
 
+// Not yet on Windows: the replacement's temporary file and the elevated
+// copy's are left where a save was killed before its move.
+void RemoveLeftTemporaryFiles(const std::string&) {}
+
 } // namespace system_files

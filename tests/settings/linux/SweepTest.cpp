@@ -62,7 +62,8 @@ int CallsMade(const std::string& command, const std::string& call, const std::st
     const auto at = text.find(" " + call + "\n");
     if (at == std::string::npos)
         return 0;
-    // "% time seconds usecs/call calls [errors] syscall": the calls column.
+    // "% time seconds usecs/call calls [errors] syscall", the name cut
+    // off: the calls column.
     const std::string row = text.substr(text.rfind('\n', at) + 1, at - text.rfind('\n', at));
     std::vector<std::string> columns;
     for (std::size_t i = 0; i < row.size();) {
@@ -73,7 +74,7 @@ int CallsMade(const std::string& command, const std::string& call, const std::st
         columns.push_back(row.substr(start, end - start));
         i = end == std::string::npos ? row.size() : end;
     }
-    return columns.size() >= 5 ? std::atoi(columns[3].c_str()) : 0;
+    return columns.size() >= 4 ? std::atoi(columns[3].c_str()) : 0;
 }
 
 class Sweep : public testing::Test {
@@ -97,8 +98,12 @@ protected:
                 unlink(m_folder.File(name).c_str());
         std::system(("rm -rf " + m_state.Path() + "/*").c_str());
         WriteBytes(m_path, OldText);
-        ASSERT_EQ(link(m_path.c_str(), m_second.c_str()), 0); // written in place
+        // Two names: written in place; one: replaced by a rename.
+        if (m_twoNames)
+            ASSERT_EQ(link(m_path.c_str(), m_second.c_str()), 0);
     }
+
+    void SweepTheSave();
 
     std::string Save() const { return std::string(SKARVANE_SETTINGS_STEP) + " save " + m_path + " " + m_text; }
     std::string Start() const { return std::string(SKARVANE_SETTINGS_STEP) + " start " + m_path; }
@@ -109,13 +114,16 @@ protected:
         ASSERT_EQ(std::system((Start() + " >/dev/null 2>&1").c_str()), 0) << what;
         const std::string now = ReadBytes(m_path);
         EXPECT_TRUE(now == OldText || now == ReadBytes(m_text)) << what << ": " << now.substr(0, 80);
-        EXPECT_EQ(ReadBytes(m_second), now) << what;
-        EXPECT_EQ(FolderEntries(m_folder.Path()),
-                  (std::vector<std::string>{SettingsFileName, "second.info", "text"}))
-            << what;
+        if (m_twoNames)
+            EXPECT_EQ(ReadBytes(m_second), now) << what;
+        const std::vector<std::string> expected =
+            m_twoNames ? std::vector<std::string>{SettingsFileName, "second.info", "text"}
+                       : std::vector<std::string>{SettingsFileName, "text"};
+        EXPECT_EQ(FolderEntries(m_folder.Path()), expected) << what;
         EXPECT_EQ(FilesUnder(m_state.Path()), std::vector<std::string>{}) << what;
     }
 
+    bool m_twoNames = true;
     TestFolder m_state;
     TestFolder m_logs;
     TestFolder m_folder;
@@ -125,6 +133,19 @@ protected:
 };
 
 TEST_F(Sweep, ASaveStoppedAtAnyCall)
+{
+    SweepTheSave();
+}
+
+// The same save by a rename: the temporary file a killed save leaves goes
+// at the next start.
+TEST_F(Sweep, ASaveByARenameStoppedAtAnyCall)
+{
+    m_twoNames = false;
+    SweepTheSave();
+}
+
+void Sweep::SweepTheSave()
 {
     for (const bool kill : {true, false})
         for (const char* call : Calls) {
