@@ -168,6 +168,70 @@ TEST_F(AfterACutOffSave, DISABLED_AStartWaitsForAHeldLockOnceWhateverTheNames)
     EXPECT_LT(took, std::chrono::seconds(LockWaitMs / 1000 + 10));
 }
 
+// The value's two digits on either side of the file's first 512 bytes:
+// old "x 49", the player's "x 50". The save wrote its whole text and was
+// killed before its copy went; seconds later the engine writes "x 59" in
+// place. The new text's first block and the old one's second is a shape
+// a power cut can leave, so only the time tells, and the start allows a
+// save's own writes a whole minute after it began where they take
+// milliseconds: it puts "x 49" back, silently, and the engine's value is
+// lost. SaveWritesWithinNs (SaveCopy.h), used in CompareWithCopy
+// (CutOffMix.cpp).
+TEST_F(AfterACutOffSave, DISABLED_AnotherProgramsTextSplitAtABlockSecondsLaterIsKept)
+{
+    const auto withX = [](const std::string& x) {
+        const std::string head = "Pad \"" + std::string(490, 'p') + "\"\n";
+        std::string text = head + std::string(508 - head.size(), ' ') + "\nx " + x + "\n";
+        return text + "Tail \"" + std::string(600, 't') + "\"\n";
+    };
+    ASSERT_EQ(withX("49").find("x 49") + 3, 512u);
+    WriteBytes(path, withX("49"));
+    ASSERT_TRUE(CutOffSave(path, withX("50"), KillPoint::AfterTheFlush));
+    sleep(5);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string engine = withX("59");
+    ASSERT_EQ(pwrite(fd, engine.data(), engine.size(), 0), static_cast<ssize_t>(engine.size()));
+    close(fd);
+
+    EXPECT_FALSE(RecoverInterruptedSave(path).restored);
+    EXPECT_EQ(ReadBytes(path), engine);
+}
+
+// A save whose copy's flush took over a minute (a slow or busy disk, the
+// machine suspended meanwhile) and that was then killed before it cut
+// the file to its new length. Its copy says it began to write before
+// that flush, so the next start takes the file, changed "more than a
+// minute after", for another writer's: it sets the copy aside and the
+// cut-off mix stays for good. WriteSaveCopy (SaveCopy.cpp) stamps
+// `began` before the copy's and the mark's flushes, and the start's rule
+// is a fixed minute of wall-clock time. Takes a minute.
+TEST(ASlowSaveCutOff, DISABLED_IsStillUndone)
+{
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    TestFolder state;
+    TestFolder folder;
+    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    const std::string path = folder.File(SettingsFileName);
+    const std::string text = folder.File("text");
+    const std::string old = "Input\n{\n    x 49\n    y 1\n}\n";
+    WriteBytes(path, old);
+    ASSERT_EQ(link(path.c_str(), folder.File("second.info").c_str()), 0);
+    WriteBytes(text, "Input\n{\n    x 50\n}\n");
+    const std::string step = SKARVANE_SETTINGS_STEP;
+    // The save's second fsync is its copy's; the first, the folder's.
+    std::system(("strace -f -o /dev/null -e trace=fsync,ftruncate "
+                 "-e inject=fsync:delay_exit=61000000:when=2 "
+                 "-e inject=ftruncate:signal=KILL:when=1 " +
+                 step + " save " + path + " " + text + " >/dev/null 2>&1")
+                    .c_str());
+    ASSERT_NE(ReadBytes(path), old) << "the save was cut off";
+    ASSERT_EQ(std::system((step + " start " + path).c_str()), 0);
+    EXPECT_EQ(ReadBytes(path), old);
+    unsetenv("XDG_STATE_HOME");
+}
+
 // A save by a rename (the file has one name) killed after it made its
 // temporary file: ".SkarvaneEngine.info.XXXXXX", with the new text and
 // the old file's mode, stays in the game's folder for good; no start
