@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,6 +260,66 @@ TEST(ARenameSaveCutOff, DISABLED_LeavesNoTemporaryFile)
     EXPECT_EQ(ReadBytes(path), OldText);
     EXPECT_EQ(FolderEntries(folder.Path()),
               (std::vector<std::string>{SettingsFileName, "text"}));
+    unsetenv("XDG_STATE_HOME");
+}
+
+// Root saves in a folder another account owns (not a shared sticky one),
+// by a rename. While the rename is under way the owner swaps the folder
+// for a link to a folder only root may write, where root's own earlier
+// save of another file was cut off and its copy waits. After the rename
+// Save retires "earlier copies" through the path looked up anew, so it
+// removes that other file's copy: its cut-off mix is never undone.
+// WriteSettingsFile (SettingsFile.cpp) calls RetireCopiesOf(path)
+// (RetiredCopies.cpp), which resolves the path and walks to its folder
+// again instead of using the folder the save held.
+TEST(ARootSaveInAnotherAccountsFolder, DISABLED_RetiresNoCopyThroughASwappedLink)
+{
+    if (geteuid() != 0 || std::system("setpriv --version >/dev/null 2>&1") != 0 ||
+        std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root, setpriv and strace";
+    TestFolder top;
+    TestFolder state;
+    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    chmod(top.Path().c_str(), 0755);
+    const std::string owners = top.File("owner");
+    const std::string game = owners + "/game";
+    const std::string rootOnly = top.File("root-only");
+    ASSERT_EQ(mkdir(owners.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0755), 0);
+    WriteBytes(game + "/" + SettingsFileName, "Width 1\n");
+    ASSERT_EQ(std::system(("chown -R nobody '" + owners + "'").c_str()), 0);
+
+    // Root's cut-off save of the file in its own folder, which has two names.
+    const std::string other = rootOnly + "/" + SettingsFileName;
+    const std::string old = "Input\n{\n    x 49\n    y 1\n}\n";
+    WriteBytes(other, old);
+    ASSERT_EQ(link(other.c_str(), (rootOnly + "/second.info").c_str()), 0);
+    ASSERT_TRUE(CutOffSave(other, "Input\n{\n    x 50\n}\n", KillPoint::InTheWrite, 20));
+    const std::string mix = ReadBytes(other);
+    ASSERT_NE(mix, old);
+
+    const std::string step = SKARVANE_SETTINGS_STEP;
+    const pid_t save = fork();
+    if (save == 0)
+        _exit(std::system(("strace -f -o /dev/null -e trace=renameat "
+                           "-e inject=renameat:delay_exit=2000000:when=1 " +
+                           step + " write " + game + "/" + SettingsFileName + " >/dev/null 2>&1")
+                              .c_str()) == 0
+                  ? 0
+                  : 1);
+    sleep(1);
+    EXPECT_EQ(std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c \"mv '" +
+                           game + "' '" + game + ".old' && ln -s '" + rootOnly + "' '" + game +
+                           "'\"")
+                              .c_str()),
+              0);
+    int status = 0;
+    waitpid(save, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_EQ(std::system((step + " start " + other).c_str()), 0);
+    EXPECT_EQ(ReadBytes(other), old) << "the copy of root's own file was removed";
     unsetenv("XDG_STATE_HOME");
 }
 
