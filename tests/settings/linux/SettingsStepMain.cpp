@@ -1,9 +1,12 @@
 // settings_step save FILE TEXT-FILE: writes the text of the second file
 // into the first as Save does (in place where the file has two names).
 // settings_step start FILE: what a start does before it loads the file.
+// settings_step write FILE: Save's whole write of a small tree, the
+// retirement of earlier copies included.
 // For a test that stops each system call of either in turn.
 #include "settings/InterruptedSave.h"
 #include "settings/ReplaceFile.h"
+#include "settings/SettingsFile.h"
 
 #include <fstream>
 #include <iterator>
@@ -23,6 +26,16 @@ int main(int argc, char* argv[])
     }
     if (mode == "start" && argc == 3) {
         RecoverInterruptedSave(argv[2]);
+        return 0;
+    }
+    if (mode == "write" && argc == 3) {
+        SettingsTree tree;
+        tree.put("Width", 2);
+        try {
+            WriteSettingsFile(argv[2], tree);
+        } catch (const SettingsWriteError&) {
+            return 1;
+        }
         return 0;
     }
     return 2;
