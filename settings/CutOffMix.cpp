@@ -43,7 +43,9 @@ public:
             // The write call's own end is an end too.
             if (start < m_header.newSize && end > m_header.newSize)
                 end = m_header.newSize;
-            bool isNew = end <= m_header.newSize;
+            // A piece of the new text is whole: it ends at a piece's end
+            // or the new text's, never where another writer's text stops.
+            bool isNew = end <= m_header.newSize && (end % piece == 0 || end == m_header.newSize);
             bool isOld = true;
             for (std::uint64_t offset = start; offset < end; ++offset) {
                 const char byte = bytes[offset - at];
@@ -72,9 +74,11 @@ FileAgainstCopy CompareWithCopy(FileBytes& file, FileBytes& copy, const SaveCopy
         return FileAgainstCopy::Unreadable;
     bool old = *size == header.oldSize;
     bool fresh = *size == header.newSize;
-    // A cut-off write changes the length only between the two.
+    // A cut-off write changes the length only between the two, and
+    // leaves it at one of them or at a piece's end.
     bool between = *size >= std::min(header.oldSize, header.newSize) &&
-                   *size <= std::max(header.oldSize, header.newSize);
+                   *size <= std::max(header.oldSize, header.newSize) &&
+                   (old || fresh || *size % header.piece == 0);
     CutOffShape shape(header);
     // Whole pieces at a time.
     const std::uint64_t step = header.piece * std::max<std::uint64_t>(1, Chunk / header.piece);
@@ -110,7 +114,7 @@ FileAgainstCopy CompareWithCopy(FileBytes& file, FileBytes& copy, const SaveCopy
     // Changed since the save could have: someone wrote it after, whatever
     // it holds now.
     const auto changed = file.LastChanged();
-    if (!changed || *changed > header.began + SaveWritesWithinNs)
+    if (!changed || *changed > header.began + SaveWritesWithinNs(header))
         return FileAgainstCopy::Other;
     return FileAgainstCopy::Between;
 }

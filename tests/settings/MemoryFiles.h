@@ -92,8 +92,10 @@ public:
             const std::size_t end = m_data->bytes.size();
             const std::size_t growth = at + piece > end ? at + piece - end : 0;
             if (m_faults.space && growth > *m_faults.space) {
-                // What still fits goes in.
-                Put(at, data + done, piece - std::min(piece, growth - *m_faults.space));
+                // What still fits goes in, in whole pieces: a full disk
+                // stops a write at a block's end.
+                const std::size_t fits = piece - std::min(piece, growth - *m_faults.space);
+                Put(at, data + done, std::max(at, (at + fits) / Piece * Piece) - at);
                 *m_faults.space = 0;
                 m_dead = m_faults.failuresStick;
                 return Fail(28 /* ENOSPC */);
