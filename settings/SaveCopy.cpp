@@ -108,7 +108,8 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
     header.newSize = text.size();
     sum.Add(text.data(), text.size());
     header.sum = sum.Value();
-    // Taken last, just before the file's first byte changes.
+    // Taken again by StampWriteBegins() just before the file's first byte
+    // changes.
     header.began = SaveClockNow();
     header.piece = std::max<std::uint64_t>(file.WholePiece(), 1);
     const std::string headerText = HeaderText(header);
@@ -120,11 +121,25 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
     return true;
 }
 
+std::int64_t SaveWritesWithinNs(const SaveCopyHeader& header)
+{
+    const std::uint64_t size = std::max(header.oldSize, header.newSize);
+    return 3'000'000'000 + static_cast<std::int64_t>(size >> 21) * 1'000'000'000;
+}
+
 bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header)
 {
     header.began = SaveClockNow();
     const std::string headerText = HeaderText(header);
-    return copy.WriteAt(0, headerText.data(), headerText.size()) && copy.Flush();
+    return copy.WriteAt(0, headerText.data(), headerText.size()) && copy.Flush() &&
+           StampWriteBegins(copy, header);
+}
+
+bool StampWriteBegins(FileBytes& copy, SaveCopyHeader& header)
+{
+    header.began = SaveClockNow();
+    const std::string headerText = HeaderText(header);
+    return copy.WriteAt(0, headerText.data(), headerText.size());
 }
 
 CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)

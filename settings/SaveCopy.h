@@ -56,8 +56,11 @@ struct SaveCopyHeader {
 };
 
 // How long after it began a save's own writes can have changed the file:
-// a file changed later than that was changed by someone else.
-constexpr std::int64_t SaveWritesWithinNs = 60'000'000'000;
+// a file changed later than that was changed by someone else. `began` is
+// taken just before the file's first write, and what follows is one
+// write and a cut to length into the system's cache (the flush after
+// changes no time): a few seconds, more for a text of many megabytes.
+std::int64_t SaveWritesWithinNs(const SaveCopyHeader& header);
 
 // Fills a new copy: the header, the file's bytes as they are now, read
 // to their end, and the new text; flushed to disk. The header's sizes
@@ -72,6 +75,13 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
 // and the next start must still take them for what they are. False when
 // the copy could not be written.
 bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header);
+
+// The time again, just before the file's first write, after the copy's
+// flushes (which a slow disk can make take minutes). Not flushed: a kill
+// leaves it in the system's cache for the next start; a power cut may
+// leave the earlier time, and then a mix is taken for another writer's
+// text and its copy set aside and told of, never applied wrongly.
+bool StampWriteBegins(FileBytes& copy, SaveCopyHeader& header);
 
 enum class CopyState {
     NotACopy,   // not a copy this program wrote

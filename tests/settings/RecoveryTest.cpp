@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         // As the save left it, but changed long after the save began:
         // someone wrote the same bytes back later.
         Found{"ChangedLaterThanTheSaveCould",
-              [](Disk& d) { d.data->changedAt += SaveWritesWithinNs + 1'000'000'000; }, false,
+              [](Disk& d) { d.data->changedAt += 4'000'000'000; }, false,
               true},
         // A cut-off undo: the old text's first pieces written back over
         // a cut-off save's.
