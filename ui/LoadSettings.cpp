@@ -55,6 +55,12 @@ void MyFrame::LoadSettingsIntoControls()
         TellOfCopies(texts::InterruptedSaveFileBusy, interrupted.copiesWaitingForFile);
     if (!SettingsFileAvailable(SettingsFileName))
         return;
+    // What the file holds beside such a copy is no damaged text Save may
+    // replace: it is read again once the copy is settled.
+    m_copiesUnsettled = !interrupted.copiesWaitingForFile.empty() ||
+                        !interrupted.copiesNotAppliedYet.empty() ||
+                        !interrupted.copiesNeedingRights.empty();
+    m_settingsUnread = m_copiesUnsettled;
     try {
         ReadSettingsFile(SettingsFileName, m_settings);
     } catch (const SettingsReadIncomplete&) {

@@ -81,6 +81,10 @@ private:
     // program held it, a read error): Save reads it again first, so that
     // it keeps what the file holds.
     bool m_settingsUnread = false;
+    // A cut-off save's copy was left at start (the file busy, not
+    // writable, an I/O error): the file may be a mix of two texts, so Save
+    // settles the copy and reads the file again, or writes nothing.
+    bool m_copiesUnsettled = false;
 
     // The anti-aliasing modes, while the platform's answer is on its way
     // (see MsaaModesLater.cpp): whether loading the settings came as far

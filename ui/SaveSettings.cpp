@@ -2,6 +2,7 @@
 
 #include "res/Texts.h"
 #include "settings/AdministratorSave.h"
+#include "settings/InterruptedSave.h"
 #include "settings/RetiredCopies.h"
 #include "ui/AdministratorWait.h"
 #include "ui/UiText.h"
@@ -84,15 +85,27 @@ bool MyFrame::WriteSettings()
 // A file that could not be read whole at start is read again before Save
 // puts the window's values into the tree: a save from the empty tree
 // would drop every key the file holds. A file that reads whole but does
-// not parse is damaged, and Save replaces it as it would have then. False,
-// the player told, when it still cannot be read whole.
+// not parse is damaged, and Save replaces it as it would have then. A
+// cut-off save's copy left at start is settled first. False, the player
+// told, when the file still cannot be read whole or the copy still waits.
 bool MyFrame::ReadSettingsLeftUnread()
 {
     if (!m_settingsUnread)
         return true;
+    bool unread = false;
+    if (m_copiesUnsettled) {
+        const InterruptedSave again = RecoverInterruptedSave(SettingsFileName);
+        unread = !again.copiesWaitingForFile.empty() || !again.copiesNotAppliedYet.empty() ||
+                 !again.copiesNeedingRights.empty();
+    }
     try {
-        ReadSettingsFile(SettingsFileName, m_settings);
+        if (!unread)
+            ReadSettingsFile(SettingsFileName, m_settings);
     } catch (const SettingsReadIncomplete&) {
+        unread = true;
+    } catch (const boost::property_tree::file_parser_error&) {
+    }
+    if (unread) {
         wxFileName file(UiText(SettingsFileName));
         file.MakeAbsolute();
         wxMessageBox(wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" +
@@ -100,8 +113,8 @@ bool MyFrame::ReadSettingsLeftUnread()
                          UiText(texts::SaveCanBeRetried),
                      GetTitle(), wxOK | wxICON_ERROR, this);
         return false;
-    } catch (const boost::property_tree::file_parser_error&) {
     }
+    m_copiesUnsettled = false;
     m_settingsUnread = false;
     return true;
 }
