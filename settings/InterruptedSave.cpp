@@ -23,7 +23,27 @@ enum class Verdict {
     Foreign      // not a copy this program wrote: left alone, not reported
 };
 
-Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bool& restored)
+// Whether a mark still names filePath for the file with that identity:
+// a save through this name was cut off, and the file it wrote may live on
+// under another name (a hard link) since this one was given to a new file.
+bool MarkedThrough(const FileBytes::Identity& identity, const std::string& filePath,
+                   CopyStore& copies)
+{
+    for (const std::string& place : copies.MarkPlaces(identity)) {
+        const std::unique_ptr<FileBytes> mark = copies.Open(place);
+        if (mark && NamedPath(*mark) == filePath)
+            return true;
+    }
+    return false;
+}
+
+// How a name's copies are looked at: from a start through that name, or
+// through a mark, for the one file of that identity which a start through
+// another of its names holds.
+enum class Through { Name, Mark };
+
+Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, CopyStore& copies,
+               Through through, bool& restored)
 {
     SaveCopyHeader header;
     switch (ReadSaveCopy(copy, header)) {
@@ -42,8 +62,14 @@ Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bo
     // A copy beside a file is another file's when the folder was copied
     // or moved since: its identity on disk tells.
     const auto identity = file ? file->Id() : std::nullopt;
-    if (header.file != filePath || !identity || *identity != header.identity)
+    if (header.file != filePath || !identity || *identity != header.identity) {
+        // Another file's copy beside the marked name, or one that a start
+        // through the file's other name settles: left where it is.
+        if (through == Through::Mark ||
+            (header.file == filePath && MarkedThrough(header.identity, filePath, copies)))
+            return Verdict::Foreign;
         return Verdict::Kept;
+    }
     switch (CompareWithCopy(*file, copy, header)) {
     case FileAgainstCopy::Old:
     case FileAgainstCopy::New:
@@ -83,10 +109,13 @@ bool HoldsANewText(const std::string& filePath, FileBytes* file, CopyStore& copi
     return false;
 }
 
-InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
+InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyStore& copies,
+                             Through through)
 {
     if (HoldsANewText(filePath, file, copies)) {
-        RetireCopies(filePath, copies);
+        // Through a mark, the name may lead to another file by now.
+        const auto identity = file->Id();
+        RetireCopies(filePath, copies, through == Through::Mark ? &*identity : nullptr);
         return {};
     }
     InterruptedSave found;
@@ -95,7 +124,7 @@ InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyS
         if (!copy)
             continue;
         bool restored = false;
-        switch (Settle(filePath, file, *copy, restored)) {
+        switch (Settle(filePath, file, *copy, copies, through, restored)) {
         case Verdict::Settled:
             copy.reset();
             copies.Remove(place);
@@ -117,29 +146,61 @@ InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyS
     return found;
 }
 
-} // namespace
-
-InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
-{
-    // A save running in place holds the file: its copy is settled after.
-    std::optional<HeldLock> locked;
-    if (file) {
-        locked.emplace(*file);
-        if (!locked->Held()) {
-            InterruptedSave busy;
-            for (const std::string& place : copies.Places())
-                if (copies.Open(place))
-                    busy.copiesWaitingForFile.push_back(place);
-            return busy;
-        }
+// A save running in place holds the file: its copy is settled after. The
+// lock is taken once, when a copy first needs it, and held to the end of
+// the start: however many names it follows, a start waits for another
+// program once.
+class FileLockOnce {
+public:
+    explicit FileLockOnce(FileBytes* file) : m_file(file) {}
+    bool Held()
+    {
+        if (!m_file)
+            return true;
+        if (!m_lock)
+            m_lock.emplace(*m_file);
+        return m_lock->Held();
     }
-    InterruptedSave found = SettleCopies(filePath, file, copies);
+
+private:
+    FileBytes* m_file;
+    std::optional<HeldLock> m_lock;
+};
+
+// Another program held the file longer than a start waits: the file was
+// not looked at, and these copies wait for the next start.
+InterruptedSave WaitingForFile(CopyStore& copies)
+{
+    InterruptedSave busy;
+    for (const std::string& place : copies.Places())
+        if (copies.Open(place))
+            busy.copiesWaitingForFile.push_back(place);
+    return busy;
+}
+
+InterruptedSave SettleHeld(const std::string& filePath, FileBytes* file, CopyStore& copies,
+                           Through through)
+{
+    InterruptedSave found = SettleCopies(filePath, file, copies, through);
     // Nothing waits at this name's places for a start with more rights:
     // its marks have nothing left to point a later save to.
     const auto identity = file ? file->Id() : std::nullopt;
     if (identity && found.copiesNeedingRights.empty() && found.copiesNotAppliedYet.empty())
         ForgetMarks(*identity, filePath, copies);
     return found;
+}
+
+} // namespace
+
+InterruptedSave SettleHeld(const std::string& filePath, FileBytes* file, CopyStore& copies)
+{
+    return SettleHeld(filePath, file, copies, Through::Name);
+}
+
+InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
+{
+    FileLockOnce lock(file);
+    return lock.Held() ? SettleHeld(filePath, file, copies) : WaitingForFile(copies);
 }
 
 namespace {
@@ -156,10 +217,12 @@ void Merge(InterruptedSave& into, const InterruptedSave& found)
 
 // A save cut off through another name of the file (a hard link in another
 // folder) left its copy beside that name; its mark, named after the
-// file's identity, tells where. Settled as a start through that name
-// would, while that name still leads to this very file.
+// file's identity, tells where. Its copies of this very file are settled
+// as a start through that name would, whatever that name leads to now
+// (another program may have given it to a new file); other copies there
+// are left alone.
 InterruptedSave SettleThroughMarks(const std::string& filePath, FileBytes& file,
-                                   CopyStore& copies)
+                                   CopyStore& copies, FileLockOnce& lock)
 {
     InterruptedSave found;
     const auto identity = file.Id();
@@ -171,12 +234,11 @@ InterruptedSave SettleThroughMarks(const std::string& filePath, FileBytes& file,
         mark.reset();
         if (!named || *named == filePath)
             continue;
-        const std::unique_ptr<FileBytes> other = system_files::OpenExisting(*named);
-        const auto otherIdentity = other ? other->Id() : std::nullopt;
         const std::unique_ptr<CopyStore> otherCopies = copies.CopiesOfName(*named);
-        if (!otherIdentity || *otherIdentity != *identity || !otherCopies)
+        if (!otherCopies)
             continue;
-        Merge(found, RecoverFromCopies(*named, &file, *otherCopies));
+        Merge(found, lock.Held() ? SettleHeld(*named, &file, *otherCopies, Through::Mark)
+                                 : WaitingForFile(*otherCopies));
     }
     return found;
 }
@@ -198,15 +260,14 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
     const auto status = std::filesystem::status(std::filesystem::u8path(resolved), lookError);
     if (!file && (std::filesystem::is_regular_file(status) ||
                   (lookError && lookError != std::errc::no_such_file_or_directory))) {
-        InterruptedSave later;
-        for (const std::string& place : copies->Places())
-            if (copies->Open(place))
-                later.copiesNotAppliedYet.push_back(place);
+        InterruptedSave later = WaitingForFile(*copies);
+        later.copiesNotAppliedYet.swap(later.copiesWaitingForFile);
         return later;
     }
     InterruptedSave found;
+    FileLockOnce lock(file.get());
     if (file)
-        Merge(found, SettleThroughMarks(resolved, *file, *copies));
+        Merge(found, SettleThroughMarks(resolved, *file, *copies, lock));
     // Almost every start finds no copy. A mark naming this path may still
     // be there (a save killed between removing its copy and its mark):
     // nothing waits at this name's places for it.
@@ -218,6 +279,6 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
             ForgetMarks(*identity, resolved, *copies);
         return found;
     }
-    Merge(found, RecoverFromCopies(resolved, file.get(), *copies));
+    Merge(found, lock.Held() ? SettleHeld(resolved, file.get(), *copies) : WaitingForFile(*copies));
     return found;
 }

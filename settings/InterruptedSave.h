@@ -40,3 +40,6 @@ InterruptedSave RecoverInterruptedSave(const std::string& path);
 // The same for a file already opened (null when there is none), its full
 // path, and the places its copies go.
 InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies);
+
+// The same with the file's lock held already (a save about to write).
+InterruptedSave SettleHeld(const std::string& filePath, FileBytes* file, CopyStore& copies);
