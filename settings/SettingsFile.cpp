@@ -3,7 +3,6 @@
 #include "settings/InfoWriter.h"
 #include "settings/PlainFile.h"
 #include "settings/ReplaceFile.h"
-#include "settings/RetiredCopies.h"
 
 namespace info = boost::property_tree::info_parser;
 
@@ -32,7 +31,6 @@ void WriteSettingsFile(const std::string& path, const SettingsTree& tree)
     using Kind = SettingsWriteError::Kind;
     switch (result.outcome) {
     case WriteOutcome::Written:
-        RetireCopiesOf(path);
         return;
     case WriteOutcome::NotAFile:
         throw SettingsWriteError(Kind::NotAFile, result.systemError, path);

@@ -1,6 +1,7 @@
 #include "settings/ReplaceFile.h"
 
 #include "settings/InPlaceWrite.h"
+#include "settings/RetiredCopies.h"
 #include "settings/SystemFiles.h"
 #include "settings/linux/Copies.h"
 #include "settings/linux/FdBytes.h"
@@ -203,6 +204,16 @@ WriteResult CreateNewFile(const HeldFolder& folder, const std::string& path, con
     return Failed(WriteOutcome::CannotOpen);
 }
 
+// A replacement made: copies of earlier cut-off saves of the file go,
+// through the folder held, never through its path looked up anew (a
+// link put there meanwhile would lead to another file's copies).
+WriteResult RetiringCopies(const HeldFolder& folder, const std::string& path, WriteResult result)
+{
+    if (result.outcome == WriteOutcome::Written)
+        RetireCopies(path, *CopiesInFolder(path, folder.Fd()));
+    return result;
+}
+
 } // namespace
 
 WriteResult ReplaceFileContents(const std::string& requested, const std::string& text)
@@ -222,7 +233,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     struct stat named;
     if (fstatat(folder.Fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
-            return CreateNewFile(folder, path, text);
+            return RetiringCopies(folder, path, CreateNewFile(folder, path, text));
         return Failed(WriteOutcome::CannotOpen);
     }
     if (!S_ISREG(named.st_mode))
@@ -252,7 +263,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // content.
     if (status.st_nlink == 1) {
         if (const auto reported = Reported(ReplaceSafely(folder, path, text, fd, &status)))
-            return *reported;
+            return RetiringCopies(folder, path, *reported);
     }
     // Written in place only where its old bytes can be kept meanwhile.
     if (!readable)
