@@ -235,17 +235,10 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveOfAFileChangedSinceTellsWhereTheCo
 // text followed by the old one's end (an unmatched "}"), and its copy.
 // Another program reads the file under a shared lock when the player
 // starts: the start cannot take the lock to undo the save and says so,
-// but the load takes a shared one and reads the cut-off mix, which does
-// not parse, so it is taken for a damaged file. Once the reader lets go,
-// the player's Save writes the window's keys alone and retires the copy:
-// the other tool's block and the player's earlier values are gone for
-// good, and Save reported success.
-// LoadSettingsIntoControls (ui/LoadSettings.cpp) takes a file whose
-// cut-off save could not be settled (copiesWaitingForFile, and so too
-// copiesNotAppliedYet, copiesNeedingRights) for a damaged one instead of
-// leaving it unread (m_settingsUnread), so that Save settles the copy and
-// reads the file again, or refuses, before it writes.
-TEST_F(SaveInTheProgram, DISABLED_ACutOffMixReadUnderAnotherProgramsLockLosesNoKey)
+// and the load reads the cut-off mix, which does not parse. That is no
+// damaged file to replace: once the reader lets go, the player's Save
+// settles the copy, reads the file again and keeps every key it held.
+TEST_F(SaveInTheProgram, ACutOffMixReadUnderAnotherProgramsLockLosesNoKey)
 {
     const std::string old = OldContent();
     std::ofstream(settings(), std::ios::binary) << old;
