@@ -112,7 +112,7 @@ void MyFrame::OnSave(wxCommandEvent&)
                             static_cast<std::uint32_t>(std::max(display.GetHeight(), 0))};
     if (!ReadSettingsLeftUnread())
         return;
-    PutEngineSettings(m_settings, SettingsFromControls(), fallbacks);
+    PutEngineSettings(m_settings, ValuesToSave(), fallbacks);
     if (WriteSettings())
         Close(true);
 }

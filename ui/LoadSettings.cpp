@@ -72,6 +72,8 @@ void MyFrame::LoadSettingsIntoControls()
     } catch (const pt::ptree_bad_data&) {
     } catch (const pt::ptree_bad_path&) {
     }
+    if (m_copiesUnsettled)
+        m_shownAtLoad = SettingsFromControls();
 }
 
 void MyFrame::TellOfCopies(const char* message, const std::vector<std::string>& copies)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
     EngineSettings SettingsFromControls() const;
     bool WriteSettings();
     bool ReadSettingsLeftUnread();
+    EngineSettings ValuesToSave();
     void OnAdministratorSaveEnded();
     void OnCloseWindow(wxCloseEvent& event);
     void AfterFirstFrame(std::function<void()> work);
@@ -85,6 +87,11 @@ private:
     // writable, an I/O error): the file may be a mix of two texts, so Save
     // settles the copy and reads the file again, or writes nothing.
     bool m_copiesUnsettled = false;
+    // Then what the window showed once loaded, and whether Save has since
+    // settled the copy and read the file again: the controls the player
+    // left as shown take the file's values (see ValuesToSave()).
+    std::optional<EngineSettings> m_shownAtLoad;
+    bool m_readAfterCopies = false;
 
     // The anti-aliasing modes, while the platform's answer is on its way
     // (see MsaaModesLater.cpp): whether loading the settings came as far

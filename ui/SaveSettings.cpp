@@ -7,6 +7,8 @@
 #include "ui/AdministratorWait.h"
 #include "ui/UiText.h"
 
+#include <boost/property_tree/exceptions.hpp>
+
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
@@ -114,9 +116,42 @@ bool MyFrame::ReadSettingsLeftUnread()
                      GetTitle(), wxOK | wxICON_ERROR, this);
         return false;
     }
+    m_readAfterCopies = m_copiesUnsettled;
     m_copiesUnsettled = false;
     m_settingsUnread = false;
     return true;
+}
+
+// The window's values, except where the file was read again after a
+// cut-off save's copy was settled: a control the player left as the
+// window showed it then (a cut-off mix, or nothing where it did not
+// parse) takes what the file holds now, so Save keeps the player's
+// earlier values there.
+EngineSettings MyFrame::ValuesToSave()
+{
+    EngineSettings values = SettingsFromControls();
+    if (!m_readAfterCopies || !m_shownAtLoad)
+        return values;
+    m_readAfterCopies = false;
+    const EngineSettings shown = *m_shownAtLoad;
+    try {
+        ApplySettingsToControls();
+    } catch (const boost::property_tree::ptree_error&) {
+    }
+    const EngineSettings inFile = SettingsFromControls();
+    const auto untouched = [](auto& value, const auto& atLoad, const auto& fromFile) {
+        if (value == atLoad)
+            value = fromFile;
+    };
+    untouched(values.anisotropy, shown.anisotropy, inFile.anisotropy);
+    untouched(values.screenMode, shown.screenMode, inFile.screenMode);
+    untouched(values.fullScreen, shown.fullScreen, inFile.fullScreen);
+    untouched(values.vsync, shown.vsync, inFile.vsync);
+    untouched(values.multisample, shown.multisample, inFile.multisample);
+    untouched(values.viewDistance, shown.viewDistance, inFile.viewDistance);
+    untouched(values.mouseSensitivityX, shown.mouseSensitivityX, inFile.mouseSensitivityX);
+    untouched(values.mouseSensitivityY, shown.mouseSensitivityY, inFile.mouseSensitivityY);
+    return values;
 }
 
 void MyFrame::OnAdministratorSaveEnded()
