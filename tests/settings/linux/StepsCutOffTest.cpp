@@ -52,6 +52,33 @@ TEST(ASlowSaveCutOff, IsStillUndone)
     unsetenv("XDG_STATE_HOME");
 }
 
+// A save of a longer text cut off in its write, then a start's undo of it
+// killed before it cut the file back to the old length: the old text,
+// then the new text's end from the middle of a block. The next start
+// still takes it for the undo it is and leaves the old text.
+TEST(AStartsUndoCutOff, IsUndoneByTheNextStart)
+{
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    TestFolder state;
+    TestFolder folder;
+    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldText);
+    ASSERT_EQ(link(path.c_str(), folder.File("second.info").c_str()), 0);
+    const std::string longer = "Input\n{\n    x 50\n}\nTail \"" + std::string(1200, 't') + "\"\n";
+    ASSERT_TRUE(CutOffSave(path, longer, KillPoint::InTheWrite, 1024));
+    const std::string step = SKARVANE_SETTINGS_STEP;
+    std::system(("strace -f -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=KILL:when=1 " +
+                 step + " start " + path + " >/dev/null 2>&1")
+                    .c_str());
+    ASSERT_EQ(ReadBytes(path).substr(0, OldText.size()), OldText) << "the undo was cut off";
+    ASSERT_EQ(ReadBytes(path).size(), 1024u) << "before it cut the file";
+    ASSERT_EQ(std::system((step + " start " + path).c_str()), 0);
+    EXPECT_EQ(ReadBytes(path), OldText);
+    unsetenv("XDG_STATE_HOME");
+}
+
 // A save by a rename (the file has one name) killed after it made its
 // temporary file (".SkarvaneEngine.info.XXXXXX", with the new text and
 // the old file's mode): the next start removes it.
