@@ -46,13 +46,20 @@ public:
             // A piece of the new text is whole: it ends at a piece's end
             // or the new text's, never where another writer's text stops.
             bool isNew = end <= m_header.newSize && (end % piece == 0 || end == m_header.newSize);
-            bool isOld = true;
+            // Past the old text's end: zeros, or, where an undo's write
+            // ended inside the piece, the new text it wrote over.
+            bool isOld = true, zeros = true, newTail = true;
             for (std::uint64_t offset = start; offset < end; ++offset) {
                 const char byte = bytes[offset - at];
                 isNew = isNew && byte == newBytes[offset - at];
-                isOld = isOld && (offset < m_header.oldSize ? byte == oldBytes[offset - at]
-                                                            : byte == '\0');
+                if (offset < m_header.oldSize) {
+                    isOld = isOld && byte == oldBytes[offset - at];
+                } else {
+                    zeros = zeros && byte == '\0';
+                    newTail = newTail && offset < m_header.newSize && byte == newBytes[offset - at];
+                }
             }
+            isOld = isOld && (zeros || (start < m_header.oldSize && newTail));
             m_fits = isNew || isOld;
             start = end;
         }

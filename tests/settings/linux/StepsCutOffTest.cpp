@@ -52,10 +52,11 @@ TEST(ASlowSaveCutOff, IsStillUndone)
     unsetenv("XDG_STATE_HOME");
 }
 
-// A save of a longer text cut off in its write, then a start's undo of it
-// killed before it cut the file back to the old length: the old text,
-// then the new text's end from the middle of a block. The next start
-// still takes it for the undo it is and leaves the old text.
+// A save of a longer text cut off after two blocks, then a start's undo
+// of it killed before it cut the file back to the old length: the old
+// text, then the new text's from the middle of a block, where the undo's
+// write ended. The next start still takes it for the undo it is and
+// leaves the old text.
 TEST(AStartsUndoCutOff, IsUndoneByTheNextStart)
 {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
@@ -68,6 +69,13 @@ TEST(AStartsUndoCutOff, IsUndoneByTheNextStart)
     ASSERT_EQ(link(path.c_str(), folder.File("second.info").c_str()), 0);
     const std::string longer = "Input\n{\n    x 50\n}\nTail \"" + std::string(1200, 't') + "\"\n";
     ASSERT_TRUE(CutOffSave(path, longer, KillPoint::InTheWrite, 1024));
+    // As a power cut leaves it on a disk of 512-byte blocks: the copy says
+    // so (the save above was cut off byte-exact).
+    std::string copy = ReadBytes(path + ".before-save");
+    const std::string one = "piece " + std::string(19, '0') + "1\n";
+    ASSERT_NE(copy.find(one), std::string::npos);
+    copy.replace(copy.find(one), one.size(), "piece " + std::string(17, '0') + "512\n");
+    WriteBytes(path + ".before-save", copy);
     const std::string step = SKARVANE_SETTINGS_STEP;
     std::system(("strace -f -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=KILL:when=1 " +
                  step + " start " + path + " >/dev/null 2>&1")
