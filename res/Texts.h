@@ -32,6 +32,11 @@ extern const char* const SaveWriteFailed;
 extern const char* const SaveFileUnchanged;
 // Writing in place failed and the old content waits in a copy (%s).
 extern const char* const SaveCopyKept;
+// Another program held the file past the wait.
+extern const char* const SaveFileBusy;
+// The file could not be read whole at start (busy, an I/O error), and
+// still cannot: a save would drop what it held.
+extern const char* const SaveFileUnread;
 extern const char* const SaveCanBeRetried;
 
 // Saving where only an administrator may write: the question, naming the
@@ -47,5 +52,11 @@ extern const char* const InterruptedSaveCopyKept;
 // The same, but the file still holds a cut-off mix and only an
 // administrator may write it: the file (%s) and the copy (%s).
 extern const char* const InterruptedSaveNeedsRights;
+// Another program held the file too long for the start to look at it:
+// the file (%s) and the copies (%s), left for the next start.
+extern const char* const InterruptedSaveFileBusy;
+// Putting the old content back failed (an I/O error): the file (%s) and
+// the copies (%s), left for the next start.
+extern const char* const InterruptedSaveNotAppliedYet;
 
 } // namespace texts

@@ -1,14 +1,11 @@
 #include "settings/CopyMarks.h"
 
-#include "settings/InterruptedSave.h"
-
-#include <optional>
-
 namespace {
 
 const std::string Magic = "Skarvane Configurator: saved in place through\n";
 
-// The path a mark names; none when it is not a whole mark.
+} // namespace
+
 std::optional<std::string> NamedPath(FileBytes& mark)
 {
     const auto size = mark.Size();
@@ -24,8 +21,6 @@ std::optional<std::string> NamedPath(FileBytes& mark)
         return std::nullopt;
     return path;
 }
-
-} // namespace
 
 void HeldMark::Remove(CopyStore& copies)
 {
@@ -56,27 +51,6 @@ HeldMark MarkSaveThrough(const FileBytes::Identity& identity, const std::string&
         copies.Remove(place);
     }
     return {};
-}
-
-void RetireMarkedCopies(const FileBytes::Identity& identity, const std::string& filePath,
-                        CopyStore& copies)
-{
-    for (const std::string& place : copies.MarkPlaces(identity)) {
-        std::unique_ptr<FileBytes> mark = copies.Open(place);
-        if (!mark)
-            continue;
-        const auto named = NamedPath(*mark);
-        if (named && *named != filePath) {
-            const std::unique_ptr<CopyStore> other = copies.CopiesOfName(*named);
-            if (!other)
-                continue;
-            // Only this file's: the other name may lead to another file
-            // by now.
-            RetireCopies(*named, *other, &identity);
-        }
-        mark.reset();
-        copies.Remove(place);
-    }
 }
 
 void ForgetMarks(const FileBytes::Identity& identity, const std::string& filePath,

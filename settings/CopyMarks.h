@@ -4,6 +4,7 @@
 #include "settings/SaveCopy.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // A file with several names (hard links in other folders) keeps its
@@ -30,11 +31,8 @@ struct HeldMark {
 HeldMark MarkSaveThrough(const FileBytes::Identity& identity, const std::string& filePath,
                          CopyStore& copies);
 
-// Once a save through filePath has left the whole new text in the file:
-// the copies of this very file made through its other names go, and the
-// marks naming them. A mark held by a save still running is left alone.
-void RetireMarkedCopies(const FileBytes::Identity& identity, const std::string& filePath,
-                        CopyStore& copies);
+// The path a mark names; none when it is not a whole mark.
+std::optional<std::string> NamedPath(FileBytes& mark);
 
 // A start through filePath has settled the copies there: its marks, and
 // ones that are no marks (cut off while written), go.

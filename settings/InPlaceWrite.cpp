@@ -2,6 +2,7 @@
 
 #include "settings/CopyMarks.h"
 #include "settings/InterruptedSave.h"
+#include "settings/RetiredCopies.h"
 
 #include <memory>
 
@@ -11,11 +12,21 @@ WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std
     // A second configurator saving the file in place meanwhile would
     // leave it cut to its own size, or a start would undo this write.
     const HeldLock locked(file);
+    if (!locked.Held())
+        return {WriteOutcome::Busy};
     if (file.Reserve(text.size()) == FileBytes::Reservation::Refused)
         return {WriteOutcome::WriteFailed, file.Error()};
     const auto identity = file.Id();
     if (!identity)
         return {WriteOutcome::WriteFailed, file.Error()};
+    // A copy kept by an earlier save that failed (the file may still be
+    // its mix) is settled first: a copy of that mix as this save's old
+    // text would leave it for good if this save were cut off too.
+    const InterruptedSave earlier = SettleHeld(filePath, &file, copies);
+    if (!earlier.copiesNotAppliedYet.empty() || !earlier.copiesNeedingRights.empty())
+        return {WriteOutcome::WriteFailedCopyKept, file.Error(),
+                earlier.copiesNotAppliedYet.empty() ? earlier.copiesNeedingRights.front()
+                                                    : earlier.copiesNotAppliedYet.front()};
 
     unsigned long error = 0;
     std::string place;
@@ -42,6 +53,13 @@ WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std
         copy.reset();
         copies.Remove(place);
     };
+    if (!StampWriteBegins(*copy, header)) {
+        error = copy->Error();
+        done();
+        if (mark.made)
+            mark.Remove(copies);
+        return {WriteOutcome::WriteFailed, error};
+    }
     if (file.WriteAt(0, text.data(), text.size()) && file.Resize(text.size()) && file.Flush()) {
         // Earlier saves' copies go first: while this one's own stays, a
         // start cut in between sees the file hold its whole new text, and

@@ -1,13 +1,16 @@
 #include "settings/InterruptedSave.h"
 
 #include "settings/CopyMarks.h"
+#include "settings/RetiredCopies.h"
+#include "settings/SetAside.h"
 #include "settings/SystemFiles.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <random>
 #include <vector>
 
 namespace {
@@ -16,10 +19,31 @@ enum class Verdict {
     Settled,     // the file holds one whole content: the copy can go
     Kept,        // the copy is the user's now
     NeedsRights, // the file needs the copy, and this user may not write it
+    NotYet,      // putting it back failed (an I/O error): for the next start
     Foreign      // not a copy this program wrote: left alone, not reported
 };
 
-Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bool& restored)
+// Whether a mark still names filePath for the file with that identity:
+// a save through this name was cut off, and the file it wrote may live on
+// under another name (a hard link) since this one was given to a new file.
+bool MarkedThrough(const FileBytes::Identity& identity, const std::string& filePath,
+                   CopyStore& copies)
+{
+    for (const std::string& place : copies.MarkPlaces(identity)) {
+        const std::unique_ptr<FileBytes> mark = copies.Open(place);
+        if (mark && NamedPath(*mark) == filePath)
+            return true;
+    }
+    return false;
+}
+
+// How a name's copies are looked at: from a start through that name, or
+// through a mark, for the one file of that identity which a start through
+// another of its names holds.
+enum class Through { Name, Mark };
+
+Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, CopyStore& copies,
+               Through through, bool& restored)
 {
     SaveCopyHeader header;
     switch (ReadSaveCopy(copy, header)) {
@@ -30,14 +54,22 @@ Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bo
         return Verdict::Settled;
     case CopyState::Damaged:
         return Verdict::Kept;
+    case CopyState::Unreadable:
+        return Verdict::NotYet;
     case CopyState::Whole:
         break;
     }
     // A copy beside a file is another file's when the folder was copied
     // or moved since: its identity on disk tells.
     const auto identity = file ? file->Id() : std::nullopt;
-    if (header.file != filePath || !identity || *identity != header.identity)
+    if (header.file != filePath || !identity || *identity != header.identity) {
+        // Another file's copy beside the marked name, or one that a start
+        // through the file's other name settles: left where it is.
+        if (through == Through::Mark ||
+            (header.file == filePath && MarkedThrough(header.identity, filePath, copies)))
+            return Verdict::Foreign;
         return Verdict::Kept;
+    }
     switch (CompareWithCopy(*file, copy, header)) {
     case FileAgainstCopy::Old:
     case FileAgainstCopy::New:
@@ -45,90 +77,20 @@ Verdict Settle(const std::string& filePath, FileBytes* file, FileBytes& copy, bo
     case FileAgainstCopy::Between: {
         if (!file->Writable())
             return Verdict::NeedsRights;
+        // Without the new time in the copy, a cut-off undo would be
+        // taken for another writer's text at the next start.
+        if (!StampRestoreBegins(copy, header))
+            return Verdict::NotYet;
         unsigned long error = 0;
         restored = RestoreFromCopy(*file, copy, header, error);
-        return restored ? Verdict::Settled : Verdict::Kept;
+        return restored ? Verdict::Settled : Verdict::NotYet;
     }
-    case FileAgainstCopy::Other:
     case FileAgainstCopy::Unreadable:
+        return Verdict::NotYet;
+    case FileAgainstCopy::Other:
         break;
     }
     return Verdict::Kept;
-}
-
-std::string KeptName(const std::string& place, int attempt)
-{
-    return place + ".kept" + (attempt == 1 ? "" : "-" + std::to_string(attempt));
-}
-
-// The copy's bytes in a new file at the first free name of
-// "<place>.kept", "<place>.kept-2" ...; the name, or empty when none
-// could be made.
-std::string CopiedAside(CopyStore& copies, const std::string& place, FileBytes& copy)
-{
-    std::unique_ptr<FileBytes> aside;
-    std::string name;
-    for (int attempt = 1; attempt <= 20 && !aside; ++attempt) {
-        name = KeptName(place, attempt);
-        unsigned long error = 0;
-        aside = copies.Create(name, error);
-    }
-    if (!aside)
-        return std::string();
-    std::vector<char> buffer(1 << 16);
-    for (std::uint64_t at = 0;;) {
-        std::size_t got = 0;
-        if (!copy.ReadAt(at, buffer.data(), buffer.size(), got) ||
-            (got > 0 && !aside->WriteAt(at, buffer.data(), got)))
-            break;
-        if (got == 0) {
-            if (aside->Flush())
-                return name;
-            break;
-        }
-        at += got;
-    }
-    aside.reset();
-    copies.Remove(name);
-    return std::string();
-}
-
-// A name no one can have taken in advance.
-std::string UnforeseenKeptName(const std::string& place)
-{
-    std::random_device random;
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
-    return place + ".kept-" + suffix;
-}
-
-// Where there is no room for the copy made aside (a full drive), the
-// copy itself is renamed: left at its place, a later start would take
-// it for a cut-off save again, and apply it. Where another account took
-// every numbered name beside the file first, a name of chance.
-std::string RenamedAside(CopyStore& copies, const std::string& place)
-{
-    for (int attempt = 1; attempt <= 25; ++attempt) {
-        const std::string name =
-            attempt <= 20 ? KeptName(place, attempt) : UnforeseenKeptName(place);
-        if (copies.Rename(place, name))
-            return name;
-    }
-    return place;
-}
-
-// Moves a copy off its place to the first free name of "<place>.kept",
-// "<place>.kept-2" ..., made through the store like any copy (only for
-// this user) or else renamed, so no start takes it for a cut-off save
-// again. The new name; the place itself when it could not be moved.
-std::string SetAside(CopyStore& copies, const std::string& place, std::unique_ptr<FileBytes> copy)
-{
-    const std::string name = CopiedAside(copies, place, *copy);
-    copy.reset();
-    if (name.empty())
-        return RenamedAside(copies, place);
-    copies.Remove(place);
-    return name;
 }
 
 // Whether the file holds the whole new text of the save that made one of
@@ -147,10 +109,13 @@ bool HoldsANewText(const std::string& filePath, FileBytes* file, CopyStore& copi
     return false;
 }
 
-InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
+InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyStore& copies,
+                             Through through)
 {
     if (HoldsANewText(filePath, file, copies)) {
-        RetireCopies(filePath, copies);
+        // Through a mark, the name may lead to another file by now.
+        const auto identity = file->Id();
+        RetireCopies(filePath, copies, through == Through::Mark ? &*identity : nullptr);
         return {};
     }
     InterruptedSave found;
@@ -159,7 +124,7 @@ InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyS
         if (!copy)
             continue;
         bool restored = false;
-        switch (Settle(filePath, file, *copy, restored)) {
+        switch (Settle(filePath, file, *copy, copies, through, restored)) {
         case Verdict::Settled:
             copy.reset();
             copies.Remove(place);
@@ -170,6 +135,9 @@ InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyS
         case Verdict::NeedsRights:
             found.copiesNeedingRights.push_back(place);
             break;
+        case Verdict::NotYet:
+            found.copiesNotAppliedYet.push_back(place);
+            break;
         case Verdict::Foreign:
             break;
         }
@@ -178,22 +146,104 @@ InterruptedSave SettleCopies(const std::string& filePath, FileBytes* file, CopyS
     return found;
 }
 
-} // namespace
+// A save running in place holds the file: its copy is settled after. The
+// lock is taken once, when a copy first needs it, and held to the end of
+// the start: however many names it follows, a start waits for another
+// program once.
+class FileLockOnce {
+public:
+    explicit FileLockOnce(FileBytes* file) : m_file(file) {}
+    bool Held()
+    {
+        if (!m_file)
+            return true;
+        if (!m_lock)
+            m_lock.emplace(*m_file);
+        return m_lock->Held();
+    }
 
-InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
+private:
+    FileBytes* m_file;
+    std::optional<HeldLock> m_lock;
+};
+
+// Another program held the file longer than a start waits: the file was
+// not looked at, and these copies wait for the next start.
+InterruptedSave WaitingForFile(CopyStore& copies)
 {
-    // A save running in place holds the file: its copy is settled after.
-    std::optional<HeldLock> locked;
-    if (file)
-        locked.emplace(*file);
-    InterruptedSave found = SettleCopies(filePath, file, copies);
+    InterruptedSave busy;
+    for (const std::string& place : copies.Places())
+        if (copies.Open(place))
+            busy.copiesWaitingForFile.push_back(place);
+    return busy;
+}
+
+InterruptedSave SettleHeld(const std::string& filePath, FileBytes* file, CopyStore& copies,
+                           Through through)
+{
+    InterruptedSave found = SettleCopies(filePath, file, copies, through);
     // Nothing waits at this name's places for a start with more rights:
     // its marks have nothing left to point a later save to.
     const auto identity = file ? file->Id() : std::nullopt;
-    if (identity && found.copiesNeedingRights.empty())
+    if (identity && found.copiesNeedingRights.empty() && found.copiesNotAppliedYet.empty())
         ForgetMarks(*identity, filePath, copies);
     return found;
 }
+
+} // namespace
+
+InterruptedSave SettleHeld(const std::string& filePath, FileBytes* file, CopyStore& copies)
+{
+    return SettleHeld(filePath, file, copies, Through::Name);
+}
+
+InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies)
+{
+    FileLockOnce lock(file);
+    return lock.Held() ? SettleHeld(filePath, file, copies) : WaitingForFile(copies);
+}
+
+namespace {
+
+void Merge(InterruptedSave& into, const InterruptedSave& found)
+{
+    into.restored = into.restored || found.restored;
+    for (auto [to, from] : {std::pair{&into.keptCopies, &found.keptCopies},
+                            std::pair{&into.copiesNeedingRights, &found.copiesNeedingRights},
+                            std::pair{&into.copiesWaitingForFile, &found.copiesWaitingForFile},
+                            std::pair{&into.copiesNotAppliedYet, &found.copiesNotAppliedYet}})
+        to->insert(to->end(), from->begin(), from->end());
+}
+
+// A save cut off through another name of the file (a hard link in another
+// folder) left its copy beside that name; its mark, named after the
+// file's identity, tells where. Its copies of this very file are settled
+// as a start through that name would, whatever that name leads to now
+// (another program may have given it to a new file); other copies there
+// are left alone.
+InterruptedSave SettleThroughMarks(const std::string& filePath, FileBytes& file,
+                                   CopyStore& copies, FileLockOnce& lock)
+{
+    InterruptedSave found;
+    const auto identity = file.Id();
+    if (!identity)
+        return found;
+    for (const std::string& place : copies.MarkPlaces(*identity)) {
+        std::unique_ptr<FileBytes> mark = copies.Open(place);
+        const auto named = mark ? NamedPath(*mark) : std::nullopt;
+        mark.reset();
+        if (!named || *named == filePath)
+            continue;
+        const std::unique_ptr<CopyStore> otherCopies = copies.CopiesOfName(*named);
+        if (!otherCopies)
+            continue;
+        Merge(found, lock.Held() ? SettleHeld(*named, &file, *otherCopies, Through::Mark)
+                                 : WaitingForFile(*otherCopies));
+    }
+    return found;
+}
+
+} // namespace
 
 InterruptedSave RecoverInterruptedSave(const std::string& path)
 {
@@ -201,42 +251,34 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
     unsigned long error = 0;
     if (!system_files::ResolvePath(resolved, error))
         return {};
+    system_files::RemoveLeftTemporaryFiles(resolved);
     const std::unique_ptr<CopyStore> copies = system_files::CopiesOf(resolved);
-    // Almost every start finds none: the file is opened only when there is one.
+    const std::unique_ptr<FileBytes> file = system_files::OpenExisting(resolved);
+    // There, a plain file, and yet not opened (an I/O error): its copies
+    // wait for a start that can open it.
+    std::error_code lookError;
+    const auto status = std::filesystem::status(std::filesystem::u8path(resolved), lookError);
+    if (!file && (std::filesystem::is_regular_file(status) ||
+                  (lookError && lookError != std::errc::no_such_file_or_directory))) {
+        InterruptedSave later = WaitingForFile(*copies);
+        later.copiesNotAppliedYet.swap(later.copiesWaitingForFile);
+        return later;
+    }
+    InterruptedSave found;
+    FileLockOnce lock(file.get());
+    if (file)
+        Merge(found, SettleThroughMarks(resolved, *file, *copies, lock));
+    // Almost every start finds no copy. A mark naming this path may still
+    // be there (a save killed between removing its copy and its mark):
+    // nothing waits at this name's places for it.
     bool any = false;
     for (const std::string& place : copies->Places())
         any = any || copies->Open(place) != nullptr;
-    if (!any)
-        return {};
-    const std::unique_ptr<FileBytes> file = system_files::OpenExisting(resolved);
-    return RecoverFromCopies(resolved, file.get(), *copies);
-}
-
-void RetireCopies(const std::string& filePath, CopyStore& copies,
-                  const FileBytes::Identity* identity)
-{
-    for (const std::string& place : copies.Places()) {
-        std::unique_ptr<FileBytes> copy = copies.Open(place);
-        if (!copy)
-            continue;
-        SaveCopyHeader header;
-        const CopyState state = ReadSaveCopy(*copy, header);
-        copy.reset();
-        const bool ofTheFile =
-            header.file == filePath && (!identity || header.identity == *identity);
-        if (state == CopyState::Incomplete || (state != CopyState::NotACopy && ofTheFile))
-            copies.Remove(place);
-        // Its marks pointed a save through another name here; they have
-        // nothing left to point to.
-        if ((state == CopyState::Whole || state == CopyState::Damaged) && ofTheFile)
-            ForgetMarks(header.identity, filePath, copies);
+    if (!any) {
+        if (const auto identity = file ? file->Id() : std::nullopt)
+            ForgetMarks(*identity, resolved, *copies);
+        return found;
     }
-}
-
-void RetireCopiesOf(const std::string& path)
-{
-    std::string resolved = path;
-    unsigned long error = 0;
-    if (system_files::ResolvePath(resolved, error))
-        RetireCopies(resolved, *system_files::CopiesOf(resolved));
+    Merge(found, lock.Held() ? SettleHeld(resolved, file.get(), *copies) : WaitingForFile(*copies));
+    return found;
 }

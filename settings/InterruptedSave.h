@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/FileBytes.h"
+#include "settings/RetiredCopies.h"
 #include "settings/SaveCopy.h"
 
 #include <string>
@@ -21,6 +22,12 @@ struct InterruptedSave {
     // not write into it: left in their place for a start with the rights
     // to apply them.
     std::vector<std::string> copiesNeedingRights;
+    // Another program held the file longer than a start waits: the file
+    // was not looked at, and these copies wait for the next start.
+    std::vector<std::string> copiesWaitingForFile;
+    // Copies the file needs that could not be put back now (an I/O
+    // error): left in their place for the next start.
+    std::vector<std::string> copiesNotAppliedYet;
 };
 
 // Looks for copies left by a cut-off save of the settings file. One that
@@ -34,13 +41,5 @@ InterruptedSave RecoverInterruptedSave(const std::string& path);
 // path, and the places its copies go.
 InterruptedSave RecoverFromCopies(const std::string& filePath, FileBytes* file, CopyStore& copies);
 
-// Called once a save has left the whole new text in the file, on disk,
-// whichever way it was written: the player's latest choice is the file
-// now, so every copy of an earlier cut-off save of it, beside it or in
-// the state folder, goes; one kept by a save whose undo failed as well.
-// Copies set aside for the user, and files at those places that are no
-// copies, stay. Given an identity, only copies of the file with that
-// identity on disk go.
-void RetireCopiesOf(const std::string& path);
-void RetireCopies(const std::string& filePath, CopyStore& copies,
-                  const FileBytes::Identity* identity = nullptr);
+// The same with the file's lock held already (a save about to write).
+InterruptedSave SettleHeld(const std::string& filePath, FileBytes* file, CopyStore& copies);

@@ -9,7 +9,9 @@
 // A file opened to read settings from. Only a plain file on a real file
 // system is opened, and opening never blocks: a FIFO without a writer, a
 // device, or a file of the kernel's (/proc/kmsg) could block the reader
-// or never end. Read in the platform's text mode, as the tree library
+// or never end. It is held (a shared lock, as FileBytes::Lock takes) while
+// it is open, so a save writing it in place is never read halfway. Read
+// in the platform's text mode, as the tree library
 // reads (line ends as they are on Linux, CR LF as LF on Windows).
 class PlainFile {
 public:
@@ -18,6 +20,7 @@ public:
         CannotOpen,       // missing, or no right to read it
         NotPlain,         // a folder, FIFO, device or socket
         PseudoFileSystem, // a file of proc, sys and the like
+        Busy,             // a save of another program's held it past the wait
     };
 
     PlainFile();
@@ -25,7 +28,8 @@ public:
     PlainFile(const PlainFile&) = delete;
     PlainFile& operator=(const PlainFile&) = delete;
 
-    Status Open(const std::string& path);
+    // Held unless told not to (a look whether it is there at all).
+    Status Open(const std::string& path, bool hold = true);
     // The size the system gives, if any; only a hint, as the file may
     // change while it is read.
     std::optional<std::uint64_t> Size() const;

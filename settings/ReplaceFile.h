@@ -9,6 +9,7 @@ enum class WriteOutcome {
     NotAFile,    // a folder, FIFO, device or socket has the name: left alone
     CannotOpen,  // neither the file nor its folder can be written
     WriteFailed, // writing failed, and the file is as it was
+    Busy,        // another program held the file past the wait: nothing written
     // Writing in place failed and so did putting the old bytes back: they
     // wait in a copy, which the next start applies.
     WriteFailedCopyKept
@@ -39,5 +40,6 @@ struct WriteResult {
 // (see InPlaceWrite.h), so that it still holds either its old content or
 // the new one, whole. Failure is reported only when neither way can
 // write; a failed write (a full disk) is reported as such, leaving the
-// old file as it was.
+// old file as it was. Written, the copies of earlier cut-off saves of
+// the file go (RetireCopies), found through the folder the save held.
 WriteResult ReplaceFileContents(const std::string& path, const std::string& text);

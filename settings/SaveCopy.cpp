@@ -1,9 +1,15 @@
 #include "settings/SaveCopy.h"
 
+#include "settings/CopyBytes.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
+
+using copy_bytes::Chunk;
+using copy_bytes::ReadExactly;
 
 namespace {
 
@@ -24,6 +30,8 @@ std::string HeaderText(const SaveCopyHeader& header)
     return Magic + Field("volume", header.identity.volume) +
            Field("index", header.identity.index) + Field("old", header.oldSize) +
            Field("new", header.newSize) + Field("sum", header.sum, true) +
+           Field("began", static_cast<std::uint64_t>(header.began)) +
+           Field("piece", header.piece) +
            Field("path", header.file.size()) + header.file + "\n";
 }
 
@@ -42,35 +50,6 @@ public:
 private:
     std::uint64_t m_value = 0xcbf29ce484222325ull;
 };
-
-constexpr std::size_t Chunk = 1 << 16;
-
-// Reads exactly size bytes at the offset.
-bool ReadExactly(FileBytes& file, std::uint64_t offset, char* buffer, std::size_t size)
-{
-    std::size_t got = 0;
-    return file.ReadAt(offset, buffer, size, got) && got == size;
-}
-
-// Moves bytes from one file to another, adding them to the sum.
-bool CopyBytes(FileBytes& from, std::uint64_t fromOffset, FileBytes& to, std::uint64_t toOffset,
-               std::uint64_t size, unsigned long& error)
-{
-    std::vector<char> buffer(Chunk);
-    for (std::uint64_t done = 0; done < size;) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, size - done));
-        if (!ReadExactly(from, fromOffset + done, buffer.data(), piece)) {
-            error = from.Error();
-            return false;
-        }
-        if (!to.WriteAt(toOffset + done, buffer.data(), piece)) {
-            error = to.Error();
-            return false;
-        }
-        done += piece;
-    }
-    return true;
-}
 
 bool ParseField(const std::string& text, std::size_t& at, const char* name, std::uint64_t& value,
                 bool hex = false)
@@ -129,6 +108,10 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
     header.newSize = text.size();
     sum.Add(text.data(), text.size());
     header.sum = sum.Value();
+    // Taken again by StampWriteBegins() just before the file's first byte
+    // changes.
+    header.began = SaveClockNow();
+    header.piece = std::max<std::uint64_t>(file.WholePiece(), 1);
     const std::string headerText = HeaderText(header);
     if (!copy.WriteAt(header.dataOffset + header.oldSize, text.data(), text.size()) ||
         !copy.WriteAt(0, headerText.data(), headerText.size()) || !copy.Flush()) {
@@ -138,6 +121,27 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
     return true;
 }
 
+std::int64_t SaveWritesWithinNs(const SaveCopyHeader& header)
+{
+    const std::uint64_t size = std::max(header.oldSize, header.newSize);
+    return 3'000'000'000 + static_cast<std::int64_t>(size >> 21) * 1'000'000'000;
+}
+
+bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header)
+{
+    header.began = SaveClockNow();
+    const std::string headerText = HeaderText(header);
+    return copy.WriteAt(0, headerText.data(), headerText.size()) && copy.Flush() &&
+           StampWriteBegins(copy, header);
+}
+
+bool StampWriteBegins(FileBytes& copy, SaveCopyHeader& header)
+{
+    header.began = SaveClockNow();
+    const std::string headerText = HeaderText(header);
+    return copy.WriteAt(0, headerText.data(), headerText.size());
+}
+
 CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
 {
     // The fixed part, then the path it announces.
@@ -145,7 +149,7 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
     std::string text(fixed, '\0');
     std::size_t got = 0;
     if (!copy.ReadAt(0, &text[0], text.size(), got))
-        return CopyState::NotACopy;
+        return CopyState::Unreadable;
     text.resize(got);
     // The header is written last, over the zeros of a hole: a copy cut
     // off before that or while it was written has zeros where the rest of
@@ -158,17 +162,24 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
                    : CopyState::NotACopy;
     std::size_t at = Magic.size();
     std::uint64_t pathSize = 0;
+    std::uint64_t began = 0;
     SaveCopyHeader read;
     if (!ParseField(text, at, "volume", read.identity.volume) ||
         !ParseField(text, at, "index", read.identity.index) ||
         !ParseField(text, at, "old", read.oldSize) || !ParseField(text, at, "new", read.newSize) ||
-        !ParseField(text, at, "sum", read.sum, true) || !ParseField(text, at, "path", pathSize))
+        !ParseField(text, at, "sum", read.sum, true) ||
+        !ParseField(text, at, "began", began) || !ParseField(text, at, "piece", read.piece) ||
+        !ParseField(text, at, "path", pathSize))
         return cutOff ? CopyState::Incomplete : CopyState::NotACopy;
     constexpr std::uint64_t Absurd = std::uint64_t{1} << 62;
-    if (pathSize > (1u << 16) || read.oldSize > Absurd || read.newSize > Absurd)
+    if (pathSize > (1u << 16) || read.oldSize > Absurd || read.newSize > Absurd ||
+        read.piece == 0 || read.piece > (1u << 20))
         return CopyState::NotACopy;
+    read.began = static_cast<std::int64_t>(began);
     std::string path(static_cast<std::size_t>(pathSize) + 1, '\0');
-    if (!copy.ReadAt(at, &path[0], path.size(), got) || got < path.size() ||
+    if (!copy.ReadAt(at, &path[0], path.size(), got))
+        return CopyState::Unreadable;
+    if (got < path.size() ||
         path.find('\0') != std::string::npos)
         return CopyState::Incomplete;
     if (path.back() != '\n')
@@ -189,7 +200,10 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
     for (std::uint64_t done = 0; done < read.oldSize + read.newSize;) {
         const std::size_t piece = static_cast<std::size_t>(
             std::min<std::uint64_t>(Chunk, read.oldSize + read.newSize - done));
-        if (!ReadExactly(copy, read.dataOffset + done, buffer.data(), piece))
+        std::size_t gotPiece = 0;
+        if (!copy.ReadAt(read.dataOffset + done, buffer.data(), piece, gotPiece))
+            return CopyState::Unreadable;
+        if (gotPiece != piece)
             return CopyState::Damaged;
         sum.Add(buffer.data(), piece);
         done += piece;
@@ -197,59 +211,11 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
     return sum.Value() == read.sum ? CopyState::Whole : CopyState::Damaged;
 }
 
-FileAgainstCopy CompareWithCopy(FileBytes& file, FileBytes& copy, const SaveCopyHeader& header)
+std::int64_t SaveClockNow()
 {
-    const auto size = file.Size();
-    if (!size)
-        return FileAgainstCopy::Unreadable;
-    bool old = *size == header.oldSize;
-    bool fresh = *size == header.newSize;
-    // A cut-off write changes the length only between the two.
-    bool between = *size >= std::min(header.oldSize, header.newSize) &&
-                   *size <= std::max(header.oldSize, header.newSize);
-    std::vector<char> bytes(Chunk), oldBytes(Chunk), newBytes(Chunk);
-    for (std::uint64_t at = 0; at < *size && (old || fresh || between);) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, *size - at));
-        if (!ReadExactly(file, at, bytes.data(), piece))
-            return FileAgainstCopy::Unreadable;
-        const auto inCopy = [&](std::uint64_t start, std::uint64_t length, std::vector<char>& into) {
-            const std::uint64_t end = std::min<std::uint64_t>(length, at + piece);
-            return at >= end ||
-                   ReadExactly(copy, header.dataOffset + start + at, into.data(),
-                               static_cast<std::size_t>(end - at));
-        };
-        if (!inCopy(0, header.oldSize, oldBytes) ||
-            !inCopy(header.oldSize, header.newSize, newBytes))
-            return FileAgainstCopy::Unreadable;
-        for (std::size_t i = 0; i < piece; ++i) {
-            const std::uint64_t offset = at + i;
-            const bool isOld = offset < header.oldSize && bytes[i] == oldBytes[i];
-            const bool isNew = offset < header.newSize && bytes[i] == newBytes[i];
-            // Past the old end a power cut may leave blocks of zeros.
-            const bool isHole = offset >= header.oldSize && bytes[i] == '\0';
-            old = old && isOld;
-            fresh = fresh && isNew;
-            between = between && (isOld || isNew || isHole);
-        }
-        at += piece;
-    }
-    if (old)
-        return FileAgainstCopy::Old;
-    if (fresh)
-        return FileAgainstCopy::New;
-    return between ? FileAgainstCopy::Between : FileAgainstCopy::Other;
-}
-
-bool RestoreFromCopy(FileBytes& file, FileBytes& copy, const SaveCopyHeader& header,
-                     unsigned long& error)
-{
-    if (!CopyBytes(copy, header.dataOffset, file, 0, header.oldSize, error))
-        return false;
-    if (!file.Resize(header.oldSize) || !file.Flush()) {
-        error = file.Error();
-        return false;
-    }
-    return true;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string SharedCopyName(const std::string& filePath, const std::string& fileName)

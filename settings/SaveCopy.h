@@ -48,8 +48,19 @@ struct SaveCopyHeader {
     std::uint64_t oldSize = 0;
     std::uint64_t newSize = 0;
     std::uint64_t sum = 0; // of the old bytes and then the new ones
+    // When the save began to write the file (SaveClockNow()), and the
+    // piece its writes leave whole (FileBytes::WholePiece()).
+    std::int64_t began = 0;
+    std::uint64_t piece = 1;
     std::uint64_t dataOffset = 0; // where the old bytes start in the copy
 };
+
+// How long after it began a save's own writes can have changed the file:
+// a file changed later than that was changed by someone else. `began` is
+// taken just before the file's first write, and what follows is one
+// write and a cut to length into the system's cache (the flush after
+// changes no time): a few seconds, more for a text of many megabytes.
+std::int64_t SaveWritesWithinNs(const SaveCopyHeader& header);
 
 // Fills a new copy: the header, the file's bytes as they are now, read
 // to their end, and the new text; flushed to disk. The header's sizes
@@ -59,10 +70,24 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
                    const FileBytes::Identity& identity, const std::string& text,
                    SaveCopyHeader& header, unsigned long& error);
 
+// A start about to put the old text back records the time in the copy as
+// the save's: its own writes, cut off, leave pieces as the save's did,
+// and the next start must still take them for what they are. False when
+// the copy could not be written.
+bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header);
+
+// The time again, just before the file's first write, after the copy's
+// flushes (which a slow disk can make take minutes). Not flushed: a kill
+// leaves it in the system's cache for the next start; a power cut may
+// leave the earlier time, and then a mix is taken for another writer's
+// text and its copy set aside and told of, never applied wrongly.
+bool StampWriteBegins(FileBytes& copy, SaveCopyHeader& header);
+
 enum class CopyState {
     NotACopy,   // not a copy this program wrote
     Incomplete, // cut off while it was written: the file was not touched yet
     Damaged,    // whole in length but not in content
+    Unreadable, // the disk did not give its bytes (an I/O error): for later
     Whole
 };
 
@@ -73,8 +98,12 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header);
 enum class FileAgainstCopy {
     Old,      // exactly what it held before the save
     New,      // exactly what the save was writing
-    Between,  // a mix a cut-off write leaves: every byte old, new or zero
-    Other,    // something else: changed since
+    // What the save's cut-off write (or its undo's) leaves, and nothing
+    // else: each whole piece the new text's or the old one's (zeros where
+    // the old text had ended), and changed no later than the save's
+    // writes can have changed it.
+    Between,
+    Other,    // something else: changed since, by someone else
     Unreadable
 };
 

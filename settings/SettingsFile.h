@@ -24,8 +24,22 @@ bool SettingsFileAvailable(const std::string& path);
 // Files that could hang or exhaust the program (far too large, absurdly
 // deep, include directives that loop or multiply, anything but plain
 // files on a real file system) count as unreadable, and so does a file
-// that would be past the entry limit once Save has added its keys.
+// that would be past the entry limit once Save has added its keys. A file
+// that cannot be read whole throws SettingsReadIncomplete.
 void ReadSettingsFile(const std::string& path, SettingsTree& tree);
+
+// The file is there but could not be read whole: another program's save
+// held it past the wait, or the disk failed to give its bytes. Unlike a
+// file whose whole text does not parse (damaged: a save may replace it
+// with the window's keys alone), it may hold keys that the loaded tree
+// lacks, and a save from that tree would drop them.
+class SettingsReadIncomplete : public boost::property_tree::info_parser::info_parser_error {
+public:
+    SettingsReadIncomplete(const std::string& why, const std::string& path)
+        : info_parser_error(why, path, 0)
+    {
+    }
+};
 
 // Why the settings file could not be written. message() keeps the tree
 // library's own texts ("cannot open file for writing", "write error");
@@ -36,6 +50,7 @@ public:
         NotAFile,    // a folder, FIFO, device or socket has the file's name
         CannotOpen,  // neither the file nor its folder can be written
         WriteFailed, // writing failed (a full disk, an I/O error); the file is as it was
+        Busy,        // another program held the file too long: nothing was written
         // Writing in place failed part way and the old bytes could not be
         // put back yet: they wait in keptCopy(), which the next start applies.
         WriteFailedCopyKept

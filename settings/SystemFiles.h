@@ -24,4 +24,9 @@ std::unique_ptr<FileBytes> OpenExisting(const std::string& path);
 // place: beside it, then in the user's own state folder.
 std::unique_ptr<CopyStore> CopiesOf(const std::string& path);
 
+// Removes what a save by replacement killed before its rename left
+// beside the file: its temporary file, this user's own, that no save
+// still running holds.
+void RemoveLeftTemporaryFiles(const std::string& path);
+
 } // namespace system_files

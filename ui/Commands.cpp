@@ -110,7 +110,9 @@ void MyFrame::OnSave(wxCommandEvent&)
     const wxSize display = wxDisplay().GetGeometry().GetSize();
     fallbacks.screenMode = {static_cast<std::uint32_t>(std::max(display.GetWidth(), 0)),
                             static_cast<std::uint32_t>(std::max(display.GetHeight(), 0))};
-    PutEngineSettings(m_settings, SettingsFromControls(), fallbacks);
+    if (!ReadSettingsLeftUnread())
+        return;
+    PutEngineSettings(m_settings, ValuesToSave(), fallbacks);
     if (WriteSettings())
         Close(true);
 }

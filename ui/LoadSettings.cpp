@@ -49,10 +49,22 @@ void MyFrame::LoadSettingsIntoControls()
         TellOfCopies(texts::InterruptedSaveCopyKept, interrupted.keptCopies);
     if (!interrupted.copiesNeedingRights.empty())
         TellOfCopies(texts::InterruptedSaveNeedsRights, interrupted.copiesNeedingRights);
+    if (!interrupted.copiesNotAppliedYet.empty())
+        TellOfCopies(texts::InterruptedSaveNotAppliedYet, interrupted.copiesNotAppliedYet);
+    if (!interrupted.copiesWaitingForFile.empty())
+        TellOfCopies(texts::InterruptedSaveFileBusy, interrupted.copiesWaitingForFile);
     if (!SettingsFileAvailable(SettingsFileName))
         return;
+    // What the file holds beside such a copy is no damaged text Save may
+    // replace: it is read again once the copy is settled.
+    m_copiesUnsettled = !interrupted.copiesWaitingForFile.empty() ||
+                        !interrupted.copiesNotAppliedYet.empty() ||
+                        !interrupted.copiesNeedingRights.empty();
+    m_settingsUnread = m_copiesUnsettled;
     try {
         ReadSettingsFile(SettingsFileName, m_settings);
+    } catch (const SettingsReadIncomplete&) {
+        m_settingsUnread = true;
     } catch (const pt::info_parser_error&) {
     }
     try {
@@ -60,6 +72,8 @@ void MyFrame::LoadSettingsIntoControls()
     } catch (const pt::ptree_bad_data&) {
     } catch (const pt::ptree_bad_path&) {
     }
+    if (m_copiesUnsettled)
+        m_shownAtLoad = SettingsFromControls();
 }
 
 void MyFrame::TellOfCopies(const char* message, const std::vector<std::string>& copies)

@@ -2,12 +2,14 @@
 
 #include "ui/StartStages.h"
 #include "res/Artwork.h"
+#include "settings/BoundedWait.h"
 #include "ui/AdministratorWait.h"
 #include "ui/CompactStyle.h"
 #include "ui/DeviceAnswer.h"
 #include "ui/WheelToPanel.h"
 
 #include <wx/filefn.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 
 // The window is built in stages: the frame and its icon, the controls
@@ -39,6 +41,12 @@ MyFrame::MyFrame(const wxString& title)
     PassWheelToPanel();
     Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(MyFrame::OnCloseWindow));
     WaitForMsaaModes();
+    // While Save waits (a few seconds at most) for another program to let
+    // go of the settings file, the window still draws; clicks wait.
+    bounded_wait::SetWhileWaiting([] {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
+    });
 }
 
 // The controls and sizers belong to the toolkit's window tree, which

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ private:
     bool WheelScrollsPanel(bool focusGiven) const;
     EngineSettings SettingsFromControls() const;
     bool WriteSettings();
+    bool ReadSettingsLeftUnread();
+    EngineSettings ValuesToSave();
     void OnAdministratorSaveEnded();
     void OnCloseWindow(wxCloseEvent& event);
     void AfterFirstFrame(std::function<void()> work);
@@ -83,6 +86,19 @@ private:
     // The folder the settings file is in, as it was when the window
     // opened: the one named to the player even if it is removed meanwhile.
     const wxString m_workingFolder;
+    // The file was there but could not be read whole at start (another
+    // program held it, a read error): Save reads it again first, so that
+    // it keeps what the file holds.
+    bool m_settingsUnread = false;
+    // A cut-off save's copy was left at start (the file busy, not
+    // writable, an I/O error): the file may be a mix of two texts, so Save
+    // settles the copy and reads the file again, or writes nothing.
+    bool m_copiesUnsettled = false;
+    // Then what the window showed once loaded, and whether Save has since
+    // settled the copy and read the file again: the controls the player
+    // left as shown take the file's values (see ValuesToSave()).
+    std::optional<EngineSettings> m_shownAtLoad;
+    bool m_readAfterCopies = false;
 
     // The anti-aliasing modes, while the platform's answer is on its way
     // (see MsaaModesLater.cpp): whether loading the settings came as far

@@ -3,8 +3,11 @@
 #include "res/Texts.h"
 #include "settings/AdministratorSave.h"
 #include "settings/InterruptedSave.h"
+#include "settings/RetiredCopies.h"
 #include "ui/AdministratorWait.h"
 #include "ui/UiText.h"
+
+#include <boost/property_tree/exceptions.hpp>
 
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -32,6 +35,9 @@ wxString SaveFailureText(const SettingsWriteError& error, const wxString& folder
         reason = wxString::Format(UiText(texts::SaveWriteFailed),
                                   SystemErrorText(error.systemError())) +
                  " " + UiText(texts::SaveFileUnchanged);
+        break;
+    case SettingsWriteError::Kind::Busy:
+        reason = UiText(texts::SaveFileBusy);
         break;
     case SettingsWriteError::Kind::WriteFailedCopyKept:
         reason = wxString::Format(UiText(texts::SaveWriteFailed),
@@ -78,6 +84,76 @@ bool MyFrame::WriteSettings()
     }
     wxMessageBox(UiText(texts::NothingSaved), GetTitle(), wxOK | wxICON_INFORMATION, this);
     return false;
+}
+
+// A file that could not be read whole at start is read again before Save
+// puts the window's values into the tree: a save from the empty tree
+// would drop every key the file holds. A file that reads whole but does
+// not parse is damaged, and Save replaces it as it would have then. A
+// cut-off save's copy left at start is settled first. False, the player
+// told, when the file still cannot be read whole or the copy still waits.
+bool MyFrame::ReadSettingsLeftUnread()
+{
+    if (!m_settingsUnread)
+        return true;
+    bool unread = false;
+    if (m_copiesUnsettled) {
+        const InterruptedSave again = RecoverInterruptedSave(SettingsFileName);
+        unread = !again.copiesWaitingForFile.empty() || !again.copiesNotAppliedYet.empty() ||
+                 !again.copiesNeedingRights.empty();
+    }
+    try {
+        if (!unread)
+            ReadSettingsFile(SettingsFileName, m_settings);
+    } catch (const SettingsReadIncomplete&) {
+        unread = true;
+    } catch (const boost::property_tree::file_parser_error&) {
+    }
+    if (unread) {
+        wxFileName file(UiText(SettingsFileName));
+        file.MakeAbsolute();
+        wxMessageBox(wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" +
+                         UiText(texts::SaveFileUnread) + "\n\n" +
+                         UiText(texts::SaveCanBeRetried),
+                     GetTitle(), wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    m_readAfterCopies = m_copiesUnsettled;
+    m_copiesUnsettled = false;
+    m_settingsUnread = false;
+    return true;
+}
+
+// The window's values, except where the file was read again after a
+// cut-off save's copy was settled: a control the player left as the
+// window showed it then (a cut-off mix, or nothing where it did not
+// parse) takes what the file holds now, so Save keeps the player's
+// earlier values there.
+EngineSettings MyFrame::ValuesToSave()
+{
+    EngineSettings values = SettingsFromControls();
+    if (!m_readAfterCopies || !m_shownAtLoad)
+        return values;
+    m_readAfterCopies = false;
+    const EngineSettings shown = *m_shownAtLoad;
+    try {
+        ApplySettingsToControls();
+    } catch (const boost::property_tree::ptree_error&) {
+    }
+    const EngineSettings inFile = SettingsFromControls();
+    const auto untouched = [](auto& value, const auto& atLoad, const auto& fromFile) {
+        if (value == atLoad)
+            value = fromFile;
+    };
+    untouched(values.anisotropy, shown.anisotropy, inFile.anisotropy);
+    untouched(values.screenMode, shown.screenMode, inFile.screenMode);
+    untouched(values.fullScreen, shown.fullScreen, inFile.fullScreen);
+    untouched(values.vsync, shown.vsync, inFile.vsync);
+    untouched(values.multisample, shown.multisample, inFile.multisample);
+    untouched(values.viewDistance, shown.viewDistance, inFile.viewDistance);
+    untouched(values.mouseSensitivityX, shown.mouseSensitivityX, inFile.mouseSensitivityX);
+    untouched(values.mouseSensitivityY, shown.mouseSensitivityY, inFile.mouseSensitivityY);
+    return values;
 }
 
 void MyFrame::OnAdministratorSaveEnded()

@@ -1,10 +1,14 @@
 #include "settings/linux/FdBytes.h"
 
+#include "settings/BoundedWait.h"
+
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 FdBytes::~FdBytes()
@@ -29,6 +33,24 @@ std::optional<std::uint64_t> FdBytes::Size()
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+// The file system's own identity (from its UUID on ext4, btrfs, xfs ...),
+// which a disk keeps when it comes back under another device number (a
+// USB disk enumerated in another order, a loop image attached anew); the
+// device number where the file system gives none.
+std::uint64_t VolumeOf(int fd, const struct stat& status)
+{
+    struct statfs fs;
+    if (fstatfs(fd, &fs) == 0) {
+        std::uint32_t halves[2];
+        static_assert(sizeof halves == sizeof fs.f_fsid, "two 32-bit halves");
+        std::memcpy(halves, &fs.f_fsid, sizeof halves);
+        const std::uint64_t fsid = (std::uint64_t{halves[0]} << 32) | halves[1];
+        if (fsid != 0)
+            return fsid;
+    }
+    return static_cast<std::uint64_t>(status.st_dev);
+}
+
 std::optional<FileBytes::Identity> FdBytes::Id()
 {
     struct stat status;
@@ -36,8 +58,7 @@ std::optional<FileBytes::Identity> FdBytes::Id()
         Failed();
         return std::nullopt;
     }
-    return Identity{static_cast<std::uint64_t>(status.st_dev),
-                    static_cast<std::uint64_t>(status.st_ino)};
+    return Identity{VolumeOf(m_fd, status), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 bool FdBytes::ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got)
@@ -106,12 +127,39 @@ FileBytes::Reservation FdBytes::Reserve(std::uint64_t size)
     return Reservation::Refused;
 }
 
+std::optional<std::int64_t> FdBytes::LastChanged()
+{
+    struct stat status;
+    if (fstat(m_fd, &status) != 0) {
+        Failed();
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+           status.st_mtim.tv_nsec;
+}
+
 // flock, not fcntl locks: those belong to the process, so another
 // descriptor of the same file closed anywhere in it would drop them.
-void FdBytes::Lock()
+// Never blocking: anyone who may read the file may hold its lock.
+bool FdBytes::Lock(LockKind kind)
 {
-    while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    return LockFd(m_fd, kind == LockKind::Shared);
+}
+
+bool LockFd(int fd, bool shared)
+{
+    const int operation = (shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    return bounded_wait::Retry(
+        [&] {
+            int result;
+            do
+                result = flock(fd, operation);
+            while (result != 0 && errno == EINTR);
+            // A file system that cannot lock: on without.
+            return result == 0 || errno != EWOULDBLOCK ? bounded_wait::Attempt::Done
+                                                       : bounded_wait::Attempt::Busy;
+        },
+        LockWaitMs);
 }
 
 void FdBytes::Unlock()
@@ -123,13 +171,4 @@ bool FdBytes::Writable()
 {
     const int flags = fcntl(m_fd, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
-}
-
-void SyncFolder(const std::string& folder)
-{
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
 }

@@ -4,13 +4,18 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 // Writes all of it at the offset, or fails with errno telling why (a
 // write that takes nothing counts as a full disk).
 bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::size_t size);
 
-// Makes a name just made or removed in the folder durable. Some file
-// systems refuse to sync a folder: that is no failure of the caller's.
-void SyncFolder(const std::string& folder);
+// The identity of the file system the open file is on.
+std::uint64_t VolumeOf(int fd, const struct stat& status);
+
+// Takes the file's flock (shared or not), waiting LockWaitMs at most:
+// false when another program holds it longer.
+bool LockFd(int fd, bool shared);
 
 // An open file descriptor's bytes. It owns the descriptor and closes it.
 class FdBytes : public FileBytes {
@@ -29,7 +34,8 @@ public:
     bool Resize(std::uint64_t size) override;
     bool Flush() override;
     Reservation Reserve(std::uint64_t size) override;
-    void Lock() override;
+    std::optional<std::int64_t> LastChanged() override;
+    bool Lock(LockKind kind) override;
     void Unlock() override;
     bool Writable() override;
     unsigned long Error() const override { return m_error; }

@@ -1,5 +1,7 @@
 #include "settings/PlainFile.h"
 
+#include "settings/linux/FdBytes.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -53,7 +55,7 @@ struct PlainFile::Handle {
 PlainFile::PlainFile() : m_handle(std::make_unique<Handle>()) {}
 PlainFile::~PlainFile() = default;
 
-PlainFile::Status PlainFile::Open(const std::string& path)
+PlainFile::Status PlainFile::Open(const std::string& path, bool hold)
 {
     // The name is looked at first, so nothing but a plain file is ever
     // opened (opening a device may have effects of its own) ...
@@ -79,6 +81,11 @@ PlainFile::Status PlainFile::Open(const std::string& path)
         return Status::NotPlain;
     if (fstatfs(fd, &fs) == 0 && IsPseudoFileSystem(fs))
         return Status::PseudoFileSystem;
+    if (hold && !LockFd(fd, true))
+        return Status::Busy;
+    // The size once no save in place changes it.
+    if (fstat(fd, &opened) != 0)
+        return Status::CannotOpen;
     m_handle->size = static_cast<std::uint64_t>(opened.st_size);
     return Status::Opened;
 }

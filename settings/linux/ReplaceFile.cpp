@@ -1,8 +1,11 @@
 #include "settings/ReplaceFile.h"
 
 #include "settings/InPlaceWrite.h"
+#include "settings/RetiredCopies.h"
 #include "settings/SystemFiles.h"
+#include "settings/linux/Copies.h"
 #include "settings/linux/FdBytes.h"
+#include "settings/linux/HeldFolder.h"
 #include "settings/linux/PathParts.h"
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,6 +28,8 @@ public:
     explicit TempFile(int folder) : m_folder(folder) {}
     ~TempFile()
     {
+        if (m_held >= 0)
+            close(m_held);
         if (m_fd >= 0)
             close(m_fd);
         if (!m_name.empty())
@@ -48,6 +54,10 @@ public:
             m_fd = openat(m_folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (m_fd >= 0) {
                 m_name = candidate;
+                // Held while the save runs, through its rename: a start
+                // removes only one that a killed save left.
+                flock(m_fd, LOCK_EX | LOCK_NB);
+                m_held = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
                 return true;
             }
             if (errno == ENAMETOOLONG && prefix != ".")
@@ -86,42 +96,8 @@ public:
 private:
     int m_folder;
     int m_fd = -1;
+    int m_held = -1; // keeps the lock once m_fd is closed
     std::string m_name;
-};
-
-// The file's folder, held open, and reached one folder at a time without
-// following a link: the path has none once resolved, so one found now
-// was put there since, by someone who may write a folder on the way.
-class HeldFolder {
-public:
-    explicit HeldFolder(const std::string& folder)
-        : m_fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))
-    {
-        for (std::size_t at = 1; m_fd >= 0 && at < folder.size();) {
-            const std::size_t slash = std::min(folder.find('/', at), folder.size());
-            const std::string name = folder.substr(at, slash - at);
-            at = slash + 1;
-            if (name.empty())
-                continue;
-            const int next = openat(m_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            const int error = errno;
-            close(m_fd);
-            m_fd = next;
-            errno = error;
-        }
-    }
-    ~HeldFolder()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 // Gives the new file the old one's extended attributes, ACLs among them.
@@ -200,7 +176,7 @@ Safely ReplaceSafely(const HeldFolder& folder, const std::string& path, const st
         return Safely::Impossible;
     temp.Keep();
     // The rename itself made durable; the file has been replaced by now.
-    SyncFolder(FolderOf(path));
+    SyncHeldFolder(folder.Fd());
     return Safely::Replaced;
 }
 
@@ -228,6 +204,16 @@ WriteResult CreateNewFile(const HeldFolder& folder, const std::string& path, con
     return Failed(WriteOutcome::CannotOpen);
 }
 
+// A replacement made: copies of earlier cut-off saves of the file go,
+// through the folder held, never through its path looked up anew (a
+// link put there meanwhile would lead to another file's copies).
+WriteResult RetiringCopies(const HeldFolder& folder, const std::string& path, WriteResult result)
+{
+    if (result.outcome == WriteOutcome::Written)
+        RetireCopies(path, *CopiesInFolder(path, folder.Fd()));
+    return result;
+}
+
 } // namespace
 
 WriteResult ReplaceFileContents(const std::string& requested, const std::string& text)
@@ -247,7 +233,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     struct stat named;
     if (fstatat(folder.Fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
-            return CreateNewFile(folder, path, text);
+            return RetiringCopies(folder, path, CreateNewFile(folder, path, text));
         return Failed(WriteOutcome::CannotOpen);
     }
     if (!S_ISREG(named.st_mode))
@@ -277,10 +263,10 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     // content.
     if (status.st_nlink == 1) {
         if (const auto reported = Reported(ReplaceSafely(folder, path, text, fd, &status)))
-            return *reported;
+            return RetiringCopies(folder, path, *reported);
     }
     // Written in place only where its old bytes can be kept meanwhile.
     if (!readable)
         return {WriteOutcome::CannotOpen, static_cast<unsigned long>(EACCES)};
-    return WriteInPlace(file, path, text, *system_files::CopiesOf(path));
+    return WriteInPlace(file, path, text, *CopiesInFolder(path, folder.Fd()));
 }

@@ -1,6 +1,8 @@
 #include "settings/SystemFiles.h"
 
+#include "settings/linux/Copies.h"
 #include "settings/linux/FdBytes.h"
+#include "settings/linux/HeldFolder.h"
 #include "settings/linux/PathParts.h"
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <deque>
 #include <vector>
 
+#include <cctype>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -163,14 +167,36 @@ bool MakeFolders(const std::string& folder)
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Every copy and mark is made, opened, renamed and removed relative to a
+// folder held open: the file's own, reached without following a link
+// (held since the save looked at the file), and the user's state folder.
+// A link put in place of either folder since leads nowhere.
+// The name ReplaceFile's temporary file has: the prefix and six letters
+// or digits.
+bool IsTemporaryName(const std::string& name, const std::string& prefix)
+{
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
 class LinuxCopies : public CopyStore {
 public:
-    explicit LinuxCopies(const std::string& file)
+    LinuxCopies(const std::string& file, std::unique_ptr<HeldFolder> beside)
+        : m_file(file), m_beside(std::move(beside))
     {
         m_places.push_back(file + ".before-save");
         m_state = StateFolder();
         if (!m_state.empty())
             m_places.push_back(m_state + "/" + SharedCopyName(file, NameOf(file)));
+    }
+    ~LinuxCopies() override
+    {
+        if (m_stateFd >= 0)
+            close(m_stateFd);
     }
 
     std::vector<std::string> Places() const override { return m_places; }
@@ -185,17 +211,15 @@ public:
 
     std::unique_ptr<CopyStore> CopiesOfName(const std::string& path) const override
     {
-        return std::make_unique<LinuxCopies>(path);
+        return system_files::CopiesOf(path);
     }
 
     std::unique_ptr<FileBytes> Create(const std::string& place, unsigned long& error) override
     {
-        const auto create = [&] {
-            return open(place.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        };
-        int fd = create();
-        if (fd < 0 && errno == ENOENT && place != m_places.front() && MakeFolders(FolderOf(place)))
-            fd = create();
+        const int folder = FolderOfPlace(place, true);
+        const int fd = folder < 0 ? -1
+                                  : openat(folder, NameOf(place).c_str(),
+                                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             error = static_cast<unsigned long>(errno);
             return nullptr;
@@ -211,7 +235,7 @@ public:
             return nullptr;
         }
         // Its name must outlive a power cut as its content does.
-        SyncFolder(FolderOf(place));
+        SyncHeldFolder(folder);
         return std::make_unique<FdBytes>(fd);
     }
 
@@ -220,7 +244,16 @@ public:
     // until it is let go, as a save holds the copy it makes.
     std::unique_ptr<FileBytes> Open(const std::string& place) override
     {
-        const int fd = open(place.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int folder = FolderOfPlace(place, false);
+        // For writing too where it may be: a start stamps the copy it
+        // applies.
+        const auto open = [&](int access) {
+            return openat(folder, NameOf(place).c_str(),
+                          access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        };
+        int fd = folder < 0 ? -1 : open(O_RDWR);
+        if (fd < 0 && folder >= 0 && errno == EACCES)
+            fd = open(O_RDONLY);
         if (fd < 0)
             return nullptr;
         auto copy = std::make_unique<FdBytes>(fd);
@@ -237,21 +270,54 @@ public:
     // Gone for good: a power cut must not bring a retired copy back.
     void Remove(const std::string& place) override
     {
-        if (unlink(place.c_str()) == 0)
-            SyncFolder(FolderOf(place));
+        const int folder = FolderOfPlace(place, false);
+        if (folder >= 0 && unlinkat(folder, NameOf(place).c_str(), 0) == 0)
+            SyncHeldFolder(folder);
     }
 
     bool Rename(const std::string& from, const std::string& to) override
     {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        const int folder = FolderOfPlace(from, false);
+        if (folder < 0 || folder != FolderOfPlace(to, false) ||
+            renameat2(folder, NameOf(from).c_str(), folder, NameOf(to).c_str(),
+                      RENAME_NOREPLACE) != 0)
             return false;
-        SyncFolder(FolderOf(to));
+        SyncHeldFolder(folder);
         return true;
     }
 
 private:
+    // The held folder a place is in; -1 when it is in neither.
+    int FolderOfPlace(const std::string& place, bool create)
+    {
+        const std::string folder = FolderOf(place);
+        if (folder == FolderOf(m_file))
+            return m_beside ? m_beside->Fd() : -1;
+        if (m_state.empty() || folder != m_state)
+            return -1;
+        if (m_stateFd < 0) {
+            // The user's own: a link on its way is the user's choice.
+            m_stateFd = open(m_state.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_stateFd < 0 && errno == ENOENT && create && MakeFolders(m_state))
+                m_stateFd = open(m_state.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            // Only a folder of the user's that not everyone may write.
+            struct stat status;
+            if (m_stateFd >= 0 &&
+                (fstat(m_stateFd, &status) != 0 || status.st_uid != geteuid() ||
+                 (status.st_mode & 002) != 0)) {
+                close(m_stateFd);
+                m_stateFd = -1;
+                errno = EACCES;
+            }
+        }
+        return m_stateFd;
+    }
+
+    std::string m_file;
+    std::unique_ptr<HeldFolder> m_beside;
     std::vector<std::string> m_places;
     std::string m_state;
+    int m_stateFd = -1;
 };
 
 } // namespace
@@ -288,9 +354,47 @@ std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
     return file;
 }
 
+void RemoveLeftTemporaryFiles(const std::string& path)
+{
+    const HeldFolder folder(FolderOf(path));
+    const int listing = folder.Fd() < 0 ? -1
+                                        : openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0)
+            close(listing);
+        return;
+    }
+    const std::string prefix = "." + NameOf(path) + ".";
+    bool removed = false;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryName(name, prefix))
+            continue;
+        const int fd = openat(folder.Fd(), name.c_str(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status;
+        // A save still running holds its temporary file.
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            status.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            removed = unlinkat(folder.Fd(), name.c_str(), 0) == 0 || removed;
+        close(fd);
+    }
+    closedir(entries);
+    if (removed)
+        SyncHeldFolder(folder.Fd());
+}
+
 std::unique_ptr<CopyStore> CopiesOf(const std::string& path)
 {
-    return std::make_unique<LinuxCopies>(path);
+    return std::make_unique<LinuxCopies>(path, std::make_unique<HeldFolder>(FolderOf(path)));
 }
 
 } // namespace system_files
+
+std::unique_ptr<CopyStore> CopiesInFolder(const std::string& path, int folder)
+{
+    return std::make_unique<LinuxCopies>(path, std::make_unique<HeldFolder>(folder));
+}

@@ -1,5 +1,7 @@
 #include "settings/windows/HandleBytes.h"
 
+#include "settings/BoundedWait.h"
+
 #include <algorithm>
 
 namespace {
@@ -131,14 +133,56 @@ FileBytes::Reservation HandleBytes::Reserve(std::uint64_t size)
     }
 }
 
-void HandleBytes::Lock()
+std::optional<std::int64_t> HandleBytes::LastChanged()
 {
-    OVERLAPPED at = At(LockedByte);
-    LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(m_handle, &information)) {
+        Failed();
+        return std::nullopt;
+    }
+    return FileTimeNs(information.ftLastWriteTime);
+}
+
+std::int64_t FileTimeNs(const FILETIME& time)
+{
+    // Hundreds of nanoseconds since 1601.
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                  time.dwLowDateTime);
+    return (ticks - 116444736000000000LL) * 100;
+}
+
+bool HandleBytes::Lock(LockKind kind)
+{
+    return LockHandle(m_handle, kind == LockKind::Shared);
 }
 
 void HandleBytes::Unlock()
 {
-    OVERLAPPED at = At(LockedByte);
-    UnlockFileEx(m_handle, 0, 1, 0, &at);
+    UnlockHandle(m_handle);
 }
+
+// Never blocking: anyone who may read the file may lock it.
+bool LockHandle(HANDLE handle, bool shared)
+{
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+    return bounded_wait::Retry(
+        [&] {
+            OVERLAPPED at = At(LockedByte);
+            if (LockFileEx(handle, flags, 0, 1, 0, &at))
+                return bounded_wait::Attempt::Done;
+            // A file system that cannot lock: on without.
+            return GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING
+                       ? bounded_wait::Attempt::Busy
+                       : bounded_wait::Attempt::Done;
+        },
+        LockWaitMs);
+}
+
+void UnlockHandle(HANDLE handle)
+{
+    OVERLAPPED at = At(LockedByte);
+    UnlockFileEx(handle, 0, 1, 0, &at);
+}
+
+

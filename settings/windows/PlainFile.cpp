@@ -1,17 +1,27 @@
 #include "settings/PlainFile.h"
 
+#include "settings/windows/HandleBytes.h"
 #include "settings/windows/Win32.h"
 
 #include <fstream>
 
 struct PlainFile::Handle {
     std::ifstream stream;
+    // Holds the file's shared lock while it is read.
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    ~Handle()
+    {
+        if (lock != INVALID_HANDLE_VALUE) {
+            UnlockHandle(lock);
+            CloseHandle(lock);
+        }
+    }
 };
 
 PlainFile::PlainFile() : m_handle(std::make_unique<Handle>()) {}
 PlainFile::~PlainFile() = default;
 
-PlainFile::Status PlainFile::Open(const std::string& path)
+PlainFile::Status PlainFile::Open(const std::string& path, bool hold)
 {
     // Device names (CON, COM1, \\.\pipe\...) open as files too; reading
     // the console or a pipe would wait for input. A look through a handle
@@ -28,6 +38,18 @@ PlainFile::Status PlainFile::Open(const std::string& path)
     CloseHandle(look);
     if (!disk)
         return Status::NotPlain;
+
+    // A save writing the file in place holds it; where the file cannot be
+    // opened to lock, it is read without.
+    if (hold)
+        m_handle->lock = CreateFileA(path.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_handle->lock != INVALID_HANDLE_VALUE && !LockHandle(m_handle->lock, true)) {
+        CloseHandle(m_handle->lock);
+        m_handle->lock = INVALID_HANDLE_VALUE;
+        return Status::Busy;
+    }
 
     // The stream reads as the tree library's does: text mode, the ANSI
     // code page for the name.

@@ -1,6 +1,7 @@
 #include "settings/ReplaceFile.h"
 
 #include "settings/InPlaceWrite.h"
+#include "settings/RetiredCopies.h"
 #include "settings/SystemFiles.h"
 #include "settings/windows/CrLf.h"
 #include "settings/windows/FileSecurity.h"
@@ -138,6 +139,14 @@ WriteResult CreateNewFile(const std::wstring& path, const std::string& content)
     return {WriteOutcome::CannotOpen, error};
 }
 
+// A replacement made: copies of earlier cut-off saves of the file go.
+WriteResult RetiringCopies(const std::wstring& path, WriteResult result)
+{
+    if (result.outcome == WriteOutcome::Written)
+        RetireCopiesOf(NarrowUtf8(path));
+    return result;
+}
+
 } // namespace
 
 WriteResult ReplaceFileContents(const std::string& requested, const std::string& text)
@@ -150,7 +159,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
-            return CreateNewFile(path, content);
+            return RetiringCopies(path, CreateNewFile(path, content));
         return Failed(WriteOutcome::CannotOpen);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -179,7 +188,7 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
         DWORD error = 0;
         const Safely outcome = ReplaceSafely(path, content, true, error);
         if (const auto reported = Reported(outcome, error))
-            return *reported;
+            return RetiringCopies(path, *reported);
         file = OpenToWrite(path, readable);
         if (!file)
             return Failed(WriteOutcome::CannotOpen);

@@ -38,11 +38,11 @@ std::wstring VolumeOf(const std::string& path)
     return root;
 }
 
-std::unique_ptr<FileBytes> Opened(HANDLE handle)
+std::unique_ptr<FileBytes> Opened(HANDLE handle, bool writable = true)
 {
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
-    return std::make_unique<HandleBytes>(handle);
+    return std::make_unique<HandleBytes>(handle, writable);
 }
 
 class WindowsCopies : public CopyStore {
@@ -107,9 +107,15 @@ public:
     // create files, another account could plant one.
     std::unique_ptr<FileBytes> Open(const std::string& place) override
     {
-        const HANDLE handle =
-            CreateFileW(Widen(place).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        // For writing too where it may be: a start stamps the copy it
+        // applies.
+        const auto open = [&](DWORD access) {
+            return CreateFileW(Widen(place).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        };
+        HANDLE handle = open(GENERIC_READ | GENERIC_WRITE);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+            handle = open(GENERIC_READ);
         auto copy = Opened(handle);
         BY_HANDLE_FILE_INFORMATION information{};
         if (!copy || GetFileType(handle) != FILE_TYPE_DISK ||
@@ -160,10 +166,13 @@ std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    bool writable = true;
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        writable = false;
         handle = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    auto file = Opened(handle);
+    }
+    auto file = Opened(handle, writable);
     if (!file || GetFileType(handle) != FILE_TYPE_DISK)
         return nullptr;
     return file;
@@ -173,5 +182,9 @@ std::unique_ptr<CopyStore> CopiesOf(const std::string& path)
 {
     return std::make_unique<WindowsCopies>(path);
 }
+
+// Not yet on Windows: the replacement's temporary file and the elevated
+// copy's are left where a save was killed before its move.
+void RemoveLeftTemporaryFiles(const std::string&) {}
 
 } // namespace system_files

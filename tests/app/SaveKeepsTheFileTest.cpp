@@ -5,6 +5,7 @@
 #include "SaveInTheProgram.h"
 
 #include <climits>
+#include <sys/file.h>
 #include <sys/mount.h>
 
 using namespace program_test;
@@ -228,4 +229,50 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveOfAFileChangedSinceTellsWhereTheCo
     std::string output;
     EXPECT_EQ(Finish(program, output, 60s), 0) << output;
     program = {};
+}
+
+// A Save cut off before it cut the file to its new length left the new
+// text followed by the old one's end (an unmatched "}"), and its copy.
+// Another program reads the file under a shared lock when the player
+// starts: the start cannot take the lock to undo the save and says so,
+// and the load reads the cut-off mix, which does not parse. That is no
+// damaged file to replace: once the reader lets go, the player's Save
+// settles the copy, reads the file again and keeps every key it held.
+TEST_F(SaveInTheProgram, ACutOffMixReadUnderAnotherProgramsLockLosesNoKey)
+{
+    const std::string old = OldContent();
+    std::ofstream(settings(), std::ios::binary) << old;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    const std::string newText = "Video\n{\n    AnisoFiltration 16\n}\n";
+    std::ofstream(folder + "/new.info", std::ios::binary) << newText;
+    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
+                                folder + "/new.info' " + std::to_string(newText.size());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(ReadFile(settings()).substr(0, newText.size()), newText) << "a cut-off mix";
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        const int fd = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_SH) != 0 || write(ready[1], "x", 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    const Window window = StartAndWait(false);
+    const Window message = window ? WaitForMessage(window, 30s) : 0;
+    kill(reader, SIGKILL);
+    waitpid(reader, nullptr, 0);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    ASSERT_NE(message, 0u) << "the player was not told that the file was busy";
+
+    CloseMessageThenWindow(message, window, true);
+    const std::string saved = ReadFile(settings());
+    EXPECT_NE(saved.find("keep this value"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("x 120"), std::string::npos) << saved;
 }

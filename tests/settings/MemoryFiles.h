@@ -30,6 +30,8 @@ struct MemoryData {
     std::string bytes;
     std::string flushed; // what a power cut leaves
     FileBytes::Identity identity{1, 1};
+    // When it last changed, as FileBytes::LastChanged() tells.
+    std::int64_t changedAt = 0;
 };
 
 // What a file does wrong. Error codes are errno's, as on Linux.
@@ -43,6 +45,7 @@ struct Faults {
     bool resizeFails = false;
     bool flushFails = false;
     bool readOnly = false; // opened to be read only
+    bool heldByAnother = false; // another program holds its lock for good
     // Each fault strikes once, unless every later call fails too (a dead
     // disk).
     bool failuresStick = false;
@@ -57,6 +60,10 @@ public:
 
     std::optional<std::uint64_t> Size() override { return m_data->bytes.size(); }
     std::optional<Identity> Id() override { return m_data->identity; }
+    std::optional<std::int64_t> LastChanged() override { return m_data->changedAt; }
+    // As its writes go: in pieces of this size.
+    std::uint64_t WholePiece() const override { return Piece; }
+    static constexpr std::size_t Piece = 5;
 
     bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) override
     {
@@ -68,7 +75,6 @@ public:
 
     bool WriteAt(std::uint64_t offset, const char* data, std::size_t size) override
     {
-        constexpr std::size_t Piece = 5;
         for (std::size_t done = 0; done < size;) {
             if (m_dead)
                 return Fail(5 /* EIO */);
@@ -86,8 +92,10 @@ public:
             const std::size_t end = m_data->bytes.size();
             const std::size_t growth = at + piece > end ? at + piece - end : 0;
             if (m_faults.space && growth > *m_faults.space) {
-                // What still fits goes in.
-                Put(at, data + done, piece - std::min(piece, growth - *m_faults.space));
+                // What still fits goes in, in whole pieces: a full disk
+                // stops a write at a block's end.
+                const std::size_t fits = piece - std::min(piece, growth - *m_faults.space);
+                Put(at, data + done, std::max(at, (at + fits) / Piece * Piece) - at);
                 *m_faults.space = 0;
                 m_dead = m_faults.failuresStick;
                 return Fail(28 /* ENOSPC */);
@@ -109,6 +117,7 @@ public:
         }
         m_steps.Take();
         m_data->bytes.resize(static_cast<std::size_t>(size), '\0');
+        m_data->changedAt = SaveClockNow();
         return true;
     }
 
@@ -132,8 +141,9 @@ public:
 
     unsigned long Error() const override { return m_error; }
     bool Writable() override { return !m_faults.readOnly; }
-    // One process, one file at a time: nothing to keep out.
-    void Lock() override {}
+    // One process, one file at a time: nothing to keep out, unless a test
+    // says another program holds it.
+    bool Lock(LockKind) override { return !m_faults.heldByAnother; }
     void Unlock() override {}
 
 private:
@@ -144,6 +154,7 @@ private:
         if (m_data->bytes.size() < at + size)
             m_data->bytes.resize(at + size, '\0');
         m_data->bytes.replace(at, size, data, size);
+        m_data->changedAt = SaveClockNow();
     }
 
     bool Fail(unsigned long error)

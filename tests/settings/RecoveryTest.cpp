@@ -86,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
                   copy[copy.size() - 3] ^= 1;
               },
               false, true},
+        // Another writer's text: the new text's start and the old text's
+        // end, split inside a piece, where no cut-off write stops.
+        Found{"SplitInsideAPiece",
+              // "AnisoFiltration 1", the "1" of "16" over the "4" of "4\n".
+              [](Disk& d) { d.data->bytes = LongerText.substr(0, 29) + OldText.substr(29); }, false,
+              true},
+        // As the save left it, but changed long after the save began:
+        // someone wrote the same bytes back later.
+        Found{"ChangedLaterThanTheSaveCould",
+              [](Disk& d) { d.data->changedAt += 4'000'000'000; }, false,
+              true},
+        // A cut-off undo: the old text's first pieces written back over
+        // a cut-off save's.
+        Found{"UndoCutOff",
+              [](Disk& d) { d.data->bytes.replace(0, 10, OldText, 0, 10); }, true, false},
         Found{"CopyCutOffInItsHeader",
               [](Disk& d) {
                   d.data->bytes = OldText;
@@ -186,6 +201,31 @@ TEST(AtTheNextStart, ACopyToldOfLeavesItsPlaceWhenItsKeptNamesAreTaken)
     disk.data->bytes = cut;
     EXPECT_FALSE(disk.Recover().restored);
     EXPECT_EQ(disk.data->bytes, cut);
+}
+
+// Another program holds the file's lock past the wait: the save writes
+// nothing and says so; a start leaves the file as it is and its copy for
+// the next start.
+TEST(AnotherProgramHoldsTheFile, NothingIsWrittenAndTheCopyWaits)
+{
+    Disk disk;
+    Faults held;
+    held.heldByAnother = true;
+    EXPECT_EQ(disk.Write(LongerText, held).outcome, WriteOutcome::Busy);
+    EXPECT_EQ(disk.data->bytes, OldText);
+    EXPECT_EQ(disk.Copies(), Places{});
+
+    disk.steps.killAt = StepWithNewBytesInTheFile(30);
+    ASSERT_THROW(disk.Write(LongerText), Killed);
+    disk.steps.killAt.reset();
+    const std::string cut = disk.data->bytes;
+    const InterruptedSave busy = disk.Recover(Path, held);
+    EXPECT_EQ(busy.copiesWaitingForFile, Places{"beside"});
+    EXPECT_FALSE(busy.restored);
+    EXPECT_EQ(disk.data->bytes, cut);
+    EXPECT_EQ(disk.Copies(), Places{"beside"});
+    EXPECT_TRUE(disk.Recover().restored) << "the next start, the file let go, puts it back";
+    EXPECT_EQ(disk.data->bytes, OldText);
 }
 
 // What a good save leaves of the copies: none of the file's, cut off,

@@ -30,6 +30,13 @@ public:
         return FdBytes::WriteAt(offset, data, size);
     }
 
+    // Cut in the write, it stops at any byte: the copy tells the next
+    // start so.
+    std::uint64_t WholePiece() const override
+    {
+        return m_point == KillPoint::InTheWrite ? 1 : FdBytes::WholePiece();
+    }
+
     bool Flush() override
     {
         const bool flushed = FdBytes::Flush();
@@ -59,6 +66,7 @@ public:
     bool Resize(std::uint64_t) override { return false; }
     bool Flush() override { return false; }
     unsigned long Error() const override { return EIO; }
+    std::uint64_t WholePiece() const override { return 1; }
 
 private:
     std::size_t m_bytes;

@@ -64,6 +64,21 @@ TEST_F(CutOff, HalfWayTheNextStartPutsTheOldBytesBack)
     EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{SettingsFileName, "second.info"}));
 }
 
+// The next start goes through the file's other name: the mark of the save
+// leads it to the copy beside the first, and it settles it the same way.
+TEST_F(CutOff, AStartThroughTheOtherNameFindsTheCopy)
+{
+    ASSERT_TRUE(CutOffSave(path, NewText, KillPoint::InTheWrite, NewText.size() / 2));
+    ASSERT_NE(ReadBytes(second), OldText);
+    const InterruptedSave found = RecoverInterruptedSave(second);
+    EXPECT_TRUE(found.restored);
+    EXPECT_EQ(found.keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(second), OldText);
+    EXPECT_EQ(ReadBytes(path), OldText);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{SettingsFileName, "second.info"}));
+    EXPECT_EQ(FilesUnder(m_state.Path()), std::vector<std::string>{}) << "its mark went too";
+}
+
 TEST_F(CutOff, AfterTheFlushTheNewBytesStay)
 {
     ASSERT_TRUE(CutOffSave(path, NewText, KillPoint::AfterTheFlush));

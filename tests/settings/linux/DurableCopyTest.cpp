@@ -48,7 +48,7 @@ std::vector<std::string> CallsOfASave(const std::string& path, const std::string
         dup2(out, 2);
         const std::string pid = std::to_string(saver);
         execlp("strace", "strace", "-y", "-o", log.c_str(), "-p", pid.c_str(), "-e",
-               "trace=openat,unlink,fsync", static_cast<char*>(nullptr));
+               "trace=openat,unlinkat,fsync", static_cast<char*>(nullptr));
         _exit(127);
     }
     for (int i = 0; i < 1500 && LogText(attachLog).find("attached") == std::string::npos; ++i)
@@ -92,8 +92,8 @@ TEST(SaveCopy, ItsFolderIsFlushedAfterItIsMadeAndRemoved)
     const std::string folderFd = "<" + folder.Path() + ">)";
     EXPECT_NE(FlushAfter(calls, "openat(").find(folderFd), std::string::npos)
         << FlushAfter(calls, "openat(");
-    EXPECT_NE(FlushAfter(calls, "unlink(").find(folderFd), std::string::npos)
-        << FlushAfter(calls, "unlink(");
+    EXPECT_NE(FlushAfter(calls, "unlinkat(").find(folderFd), std::string::npos)
+        << FlushAfter(calls, "unlinkat(");
 }
 
 } // namespace

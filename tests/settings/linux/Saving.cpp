@@ -23,6 +23,8 @@ SaveReport Save(const std::string& path, const SettingsTree& tree)
             return {WriteError, error.systemError()};
         case SettingsWriteError::Kind::WriteFailedCopyKept:
             return {CopyKept, error.systemError()};
+        case SettingsWriteError::Kind::Busy:
+            return {Busy, error.systemError()};
         }
     } catch (...) {
     }

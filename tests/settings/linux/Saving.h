@@ -9,7 +9,7 @@
 #include <sys/types.h>
 
 // How a save ended, with the system's error code it gave.
-enum SaveResult { Saved, NotAFile, CannotOpen, WriteError, CopyKept, OtherError, NotRun, Hung };
+enum SaveResult { Saved, NotAFile, CannotOpen, WriteError, CopyKept, Busy, OtherError, NotRun, Hung };
 
 struct SaveReport {
     SaveResult result = NotRun;

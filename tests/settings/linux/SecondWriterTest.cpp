@@ -4,6 +4,7 @@
 // second name. The copy of a save that is still running is that save's
 // own: no one else applies or removes it; and a start or a second save
 // waits for the running one, so the file ends whole.
+#include "settings/BoundedWait.h"
 #include "settings/InPlaceWrite.h"
 #include "settings/InterruptedSave.h"
 #include "settings/SettingsFile.h"
@@ -29,16 +30,8 @@ const std::string OldText = "Video\n{\n    AnisoFiltration 4\n}\n";
 const std::string NewText = "Video\n{\n    Gamma 9\n    AnisoFiltration 8\n}\n";
 const std::string OthersText = "Video\n{\n    AnisoFiltration 16\n    Gamma 9\n    Shadows 1\n}\n";
 
-// Whether a process waits for the flock of the file with this inode.
-bool SomeoneWaitsForLock(ino_t inode)
-{
-    std::ifstream locks("/proc/locks");
-    const std::string file = ":" + std::to_string(inode) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("-> FLOCK") != std::string::npos && line.find(file) != std::string::npos)
-            return true;
-    return false;
-}
+// Set while a thread waits for a file's lock (the wait's hook runs).
+std::atomic<bool> someoneWaits{false};
 
 // The other configurator, on a thread of its own: it runs until it ends
 // or waits for the running save's lock.
@@ -55,13 +48,13 @@ public:
     }
     void RunUntilItEndsOrWaits()
     {
-        struct stat status;
-        ASSERT_EQ(stat(m_path.c_str(), &status), 0);
+        someoneWaits = false;
+        bounded_wait::SetWhileWaiting([] { someoneWaits = true; });
         m_thread = std::thread([this] {
             m_act(m_path);
             m_ended = true;
         });
-        while (!m_ended && !SomeoneWaitsForLock(status.st_ino))
+        while (!m_ended && !someoneWaits)
             std::this_thread::yield();
     }
 
@@ -113,7 +106,10 @@ public:
         return m_file->WriteAt(offset + half, data + half, size - half);
     }
     bool Resize(std::uint64_t size) override { return m_file->Resize(size); }
-    void Lock() override { m_file->Lock(); }
+    std::optional<std::int64_t> LastChanged() override { return m_file->LastChanged(); }
+    bool Lock(LockKind kind) override { return m_file->Lock(kind); }
+    // Its write stops halfway, at any byte.
+    std::uint64_t WholePiece() const override { return 1; }
     void Unlock() override { m_file->Unlock(); }
     bool Flush() override { return m_file->Flush(); }
     Reservation Reserve(std::uint64_t size) override { return m_file->Reserve(size); }

@@ -1,3 +1,4 @@
+#include "settings/FileBytes.h"
 #include "settings/SettingsFile.h"
 
 #include "TestFiles.h"
@@ -193,6 +194,59 @@ TEST(WriteSettingsFile, GivesUpOnAProgramHoldingTheFileForLong)
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
 }
 
+// Another program (hold_file) with the file open for reading and
+// writing but not for deleting, holding the save's lock too where asked,
+// until this goes.
+class HeldByAnotherProgram {
+public:
+    HeldByAnotherProgram(const std::string& path, bool locked)
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE childOut = nullptr, childIn = nullptr;
+        if (!CreatePipe(&m_fromChild, &childOut, &inherit, 0) ||
+            !CreatePipe(&childIn, &m_toChild, &inherit, 0))
+            return;
+        SetHandleInformation(m_fromChild, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(m_toChild, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn;
+        startup.hStdOutput = childOut;
+        startup.hStdError = childOut;
+        std::wstring command = L"\"" + Wide(SKARVANE_HOLD_FILE) + L"\" \"" + Wide(path) + L"\"" +
+                               (locked ? L" lock" : L"");
+        const bool started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0,
+                                            nullptr, nullptr, &startup, &m_holder);
+        CloseHandle(childOut);
+        CloseHandle(childIn);
+        if (!started)
+            return;
+        char said[16] = {};
+        DWORD got = 0;
+        // Returns once the holder has the file (or has ended).
+        ReadFile(m_fromChild, said, sizeof said - 1, &got, nullptr);
+        m_holding = std::string(said, 4) == "held";
+    }
+    ~HeldByAnotherProgram()
+    {
+        CloseHandle(m_toChild); // the holder lets go
+        if (m_holder.hProcess) {
+            WaitForSingleObject(m_holder.hProcess, 30000);
+            CloseHandle(m_holder.hProcess);
+            CloseHandle(m_holder.hThread);
+        }
+        CloseHandle(m_fromChild);
+    }
+    bool Holding() const { return m_holding; }
+
+private:
+    HANDLE m_fromChild = nullptr;
+    HANDLE m_toChild = nullptr;
+    PROCESS_INFORMATION m_holder{};
+    bool m_holding = false;
+};
+
 // Another process with the file open for reading and writing but not
 // for deleting (an editor, the engine): the file cannot be replaced, it
 // is written in place.
@@ -202,40 +256,40 @@ TEST(WriteSettingsFile, WritesInPlaceWhileAnotherProgramHoldsTheFile)
     const std::string path = folder.File(SettingsFileName);
     WriteBytes(path, OldContent);
 
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE fromChild = nullptr, childOut = nullptr, childIn = nullptr, toChild = nullptr;
-    ASSERT_TRUE(CreatePipe(&fromChild, &childOut, &inherit, 0));
-    ASSERT_TRUE(CreatePipe(&childIn, &toChild, &inherit, 0));
-    SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childIn;
-    startup.hStdOutput = childOut;
-    startup.hStdError = childOut;
-    std::wstring command = L"\"" + Wide(SKARVANE_HOLD_FILE) + L"\" \"" + Wide(path) + L"\"";
-    PROCESS_INFORMATION holder{};
-    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &holder));
-    CloseHandle(childOut);
-    CloseHandle(childIn);
-    char said[16] = {};
-    DWORD got = 0;
-    // Returns once the holder has the file (or has ended).
-    ReadFile(fromChild, said, sizeof said - 1, &got, nullptr);
-    ASSERT_EQ(std::string(said, 4), "held");
-
-    const SaveReport report = Save(path);
-    const std::string content = ReadBytes(path);
-    CloseHandle(toChild); // the holder lets go
-    WaitForSingleObject(holder.hProcess, 30000);
-    CloseHandle(holder.hProcess);
-    CloseHandle(holder.hThread);
-    CloseHandle(fromChild);
+    SaveReport report;
+    std::string content;
+    {
+        const HeldByAnotherProgram holder(path, false);
+        ASSERT_TRUE(holder.Holding());
+        report = Save(path);
+        content = ReadBytes(path);
+    }
 
     EXPECT_EQ(report.message, "");
     EXPECT_EQ(content, NewContent);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
+}
+
+// The same program holding the lock a save in place takes, as any program
+// that may read the file can: the save waits a few seconds, then writes
+// nothing and says the file is in use.
+TEST(WriteSettingsFile, GivesUpOnAnotherProgramsLockAfterAFewSeconds)
+{
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    WriteBytes(path, OldContent);
+    SaveReport report;
+    const DWORD start = GetTickCount();
+    DWORD took = 0;
+    {
+        const HeldByAnotherProgram holder(path, true);
+        ASSERT_TRUE(holder.Holding());
+        report = Save(path);
+        took = GetTickCount() - start;
+    }
+    EXPECT_EQ(report.message, "file in use by another program");
+    EXPECT_LT(took, static_cast<DWORD>(LockWaitMs + 20000));
+    EXPECT_EQ(ReadBytes(path), OldContent);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{SettingsFileName});
 }
 

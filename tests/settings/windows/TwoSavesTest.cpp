@@ -54,11 +54,13 @@ public:
     }
     bool Flush() override { return m_file.Flush(); }
     Reservation Reserve(std::uint64_t size) override { return m_file.Reserve(size); }
-    void Lock() override
+    std::optional<std::int64_t> LastChanged() override { return m_file.LastChanged(); }
+    bool Lock(LockKind kind) override
     {
         Once(m_beforeLock);
-        m_file.Lock();
+        const bool locked = m_file.Lock(kind);
         Once(m_afterLock);
+        return locked;
     }
     void Unlock() override { m_file.Unlock(); }
     unsigned long Error() const override { return m_file.Error(); }

@@ -78,7 +78,10 @@ public:
         return false;
     }
     bool Resize(std::uint64_t) override { return false; }
-    void Lock() override { m_file.Lock(); }
+    std::optional<std::int64_t> LastChanged() override { return m_file.LastChanged(); }
+    bool Lock(LockKind kind) override { return m_file.Lock(kind); }
+    // Its write stops halfway, at any byte.
+    std::uint64_t WholePiece() const override { return 1; }
     void Unlock() override { m_file.Unlock(); }
     bool Flush() override { return m_file.Flush(); }
     Reservation Reserve(std::uint64_t size) override { return m_file.Reserve(size); }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+// Waiting for another program to let go of a file, never for good: the
+// window's thread waits here, a few seconds at most.
+namespace bounded_wait {
+
+enum class Attempt { Done, Busy };
+
+// Tries again every few milliseconds while the attempt finds the file
+// busy, for at most the given time. Between tries the waiting hook runs
+// (the window keeps drawing). True once an attempt is done.
+bool Retry(const std::function<Attempt()>& attempt, int milliseconds);
+
+// What runs between tries: the window lets the toolkit draw. None by
+// default.
+void SetWhileWaiting(std::function<void()> hook);
+
+} // namespace bounded_wait
