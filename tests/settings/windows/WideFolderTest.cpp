@@ -86,7 +86,8 @@ TEST_P(InFolder, ACopyTheUserMayNotApplyWaitsForTheRights)
     if (writer != INVALID_HANDLE_VALUE) {
         CloseHandle(writer);
         SetFileAttributesW(File().c_str(), attributes);
-        GTEST_SKIP() << "a file marked read-only opens for writing here (Wine on a host root)";
+        GTEST_SKIP() << "a file marked read-only opens for writing here (Wine as the host's "
+                        "root): settings_without_rights runs this as an unprivileged user";
     }
 
     const InterruptedSave withoutRights = RecoverInterruptedSave(SettingsFileName);
