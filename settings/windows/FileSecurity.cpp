@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -66,7 +67,125 @@ SecurityDescriptor DescriptorFromText(const std::wstring& sddl)
     return SecurityDescriptor(descriptor);
 }
 
+// Every right the mask grants on a file, generic ones spelt out.
+ACCESS_MASK FileRights(ACCESS_MASK mask)
+{
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                            FILE_ALL_ACCESS};
+    MapGenericMask(&mask, &mapping);
+    return mask;
+}
+
+// What the list grants (or refuses) each account on the file itself.
+struct Entries {
+    std::vector<std::pair<PSID, ACCESS_MASK>> allowed, denied;
+    bool unread = false; // a grant of a kind not read here
+};
+
+Entries EntriesOf(PACL list)
+{
+    Entries entries;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        ACE_HEADER* entry = nullptr;
+        if (!GetAce(list, i, reinterpret_cast<void**>(&entry))) {
+            entries.unread = true;
+            continue;
+        }
+        if (entry->AceFlags & INHERIT_ONLY_ACE)
+            continue;
+        // Allowed and denied entries share their layout.
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if (entry->AceType == ACCESS_ALLOWED_ACE_TYPE)
+            entries.allowed.emplace_back(&ace->SidStart, FileRights(ace->Mask));
+        else if (entry->AceType == ACCESS_DENIED_ACE_TYPE)
+            entries.denied.emplace_back(&ace->SidStart, FileRights(ace->Mask));
+        else if (entry->AceType != SYSTEM_AUDIT_ACE_TYPE)
+            entries.unread = true;
+    }
+    return entries;
+}
+
+// Whether every right of the entry is among those `by` has for its account.
+bool Covered(const std::pair<PSID, ACCESS_MASK>& entry,
+             const std::vector<std::pair<PSID, ACCESS_MASK>>& by)
+{
+    ACCESS_MASK rights = 0;
+    for (const auto& other : by)
+        if (EqualSid(other.first, entry.first))
+            rights |= other.second;
+    return (entry.second & ~rights) == 0;
+}
+
 } // namespace
+
+bool WiderThan(PACL fresh, PACL old)
+{
+    if (!fresh)
+        return old != nullptr;
+    const Entries now = EntriesOf(fresh), before = EntriesOf(old);
+    if (now.unread)
+        return true;
+    for (const auto& grant : now.allowed)
+        if (!Covered(grant, before.allowed))
+            return true;
+    for (const auto& refusal : before.denied)
+        if (!Covered(refusal, now.denied))
+            return true;
+    return false;
+}
+
+bool KeepNoWiderThan(HANDLE file, PACL old, DWORD& error)
+{
+    // No list at all lets everyone do everything: nothing is wider.
+    if (!old)
+        return true;
+    for (int attempt = 0;; ++attempt) {
+        PACL fresh = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        error = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                &fresh, nullptr, &descriptor);
+        if (error != ERROR_SUCCESS)
+            return false;
+        const SecurityDescriptor held(descriptor);
+        if (!WiderThan(fresh, old))
+            return true;
+        if (attempt > 0) {
+            error = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        error = SetSecurityInfo(file, SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, old, nullptr);
+        if (error != ERROR_SUCCESS)
+            return false;
+    }
+}
+
+bool TakeAccessList(HANDLE file, PACL access, bool isProtected, DWORD& error)
+{
+    PACL current = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    error = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &current, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+        return false;
+    const SecurityDescriptor held(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    // Already the same (inherited alike from the same folder): setting it
+    // again changes nothing on Windows, and on Wine maps it to other mode
+    // bits than the file's.
+    if (access && current && ((control & SE_DACL_PROTECTED) != 0) == isProtected &&
+        access->AclSize == current->AclSize &&
+        std::memcmp(access, current, access->AclSize) == 0)
+        return true;
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, access, nullptr);
+    return error == ERROR_SUCCESS && KeepNoWiderThan(file, access, error);
+}
 
 SecurityDescriptor ThisUserAnd(const std::wstring& otherEntries)
 {
@@ -113,15 +232,22 @@ bool CarrySecurityOver(const std::wstring& from, const std::wstring& to, DWORD& 
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(old, &control, &revision);
-    const SECURITY_INFORMATION inheritance = (control & SE_DACL_PROTECTED)
-                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    {
+        // Opened for its protection alone: no one's sharing stands in the way.
+        const HANDLE file = CreateFileW(to.c_str(), READ_CONTROL | WRITE_DAC,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            return false;
+        }
+        const bool taken = TakeAccessList(file, access, (control & SE_DACL_PROTECTED) != 0, error);
+        CloseHandle(file);
+        if (!taken)
+            return false;
+    }
     std::wstring name = to;
-    error = SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
-                                  access, nullptr);
-    if (error != ERROR_SUCCESS)
-        return false;
     // The group matters to POSIX-minded tools only: kept where allowed.
     if (group)
         SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr,
@@ -168,4 +294,16 @@ bool OwnedByThisUserAlone(HANDLE file)
             return false;
     }
     return true;
+}
+
+bool OwnedByThisUserOrAdministrators(HANDLE file)
+{
+    std::vector<char> user = ThisUser();
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (user.empty() || GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const SecurityDescriptor held(descriptor);
+    return owner && (EqualSid(owner, user.data()) || IsAdministrators(owner));
 }

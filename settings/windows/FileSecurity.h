@@ -24,10 +24,31 @@ SecurityDescriptor ThisUserAnd(const std::wstring& otherEntries);
 // system cannot tell who the user is.
 SecurityDescriptor OnlyThisUserAndAdministrators();
 
+// Whether the access list `fresh` lets anyone do to the file more than
+// `old` does: an entry granting an account more than old's grant it, or a
+// refusal of old's that fresh lacks. Entries that only pass on to new
+// files do not count; grants of kinds not read here always do.
+bool WiderThan(PACL fresh, PACL old);
+
+// Reads back the access list the open file (READ_CONTROL, WRITE_DAC) got
+// in place of `old`: one wider than old is set again as old alone, cut
+// off from the folder's. False, with the system's error, when it cannot
+// be made no wider.
+bool KeepNoWiderThan(HANDLE file, PACL old, DWORD& error);
+
+// Gives the open file (READ_CONTROL, WRITE_DAC) the access list, cut off
+// from the folder's where asked, and never wider than it (above). False
+// with the system's error when it cannot.
+bool TakeAccessList(HANDLE file, PACL access, bool isProtected, DWORD& error);
+
 // Gives the file at to the owner, group and access list of the file at
 // from, as a replacement must have them. False, with the system's error,
 // when the owner or the access list cannot be given: the replacement
-// would then be another user's file, or differently protected.
+// would then be another user's file, or differently protected. The
+// access list keeps inheriting from the folder unless that would let
+// anyone do more than the old file let them (the old file inherited from
+// another folder, or the system maps the list to other rights): then it
+// is the old list alone, cut off from the folder's.
 bool CarrySecurityOver(const std::wstring& from, const std::wstring& to, DWORD& error);
 
 // True when the open file is owned by this user (or by the administrators,
@@ -36,3 +57,7 @@ bool CarrySecurityOver(const std::wstring& from, const std::wstring& to, DWORD& 
 // account could have written is never applied: its "old" bytes would be
 // that account's choice.
 bool OwnedByThisUserAlone(HANDLE file);
+
+// True when the open file's owner is this user or the administrators: a
+// file a save of this user's, or the elevated copy's, can have made.
+bool OwnedByThisUserOrAdministrators(HANDLE file);

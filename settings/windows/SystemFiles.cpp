@@ -2,6 +2,8 @@
 
 #include "settings/windows/FileSecurity.h"
 #include "settings/windows/HandleBytes.h"
+#include "settings/windows/LeftTemporaryFiles.h"
+#include "settings/windows/TempFile.h"
 #include "settings/windows/WidePaths.h"
 
 #include <vector>
@@ -183,8 +185,18 @@ std::unique_ptr<CopyStore> CopiesOf(const std::string& path)
     return std::make_unique<WindowsCopies>(path);
 }
 
-// Not yet on Windows: the replacement's temporary file and the elevated
-// copy's are left where a save was killed before its move.
-void RemoveLeftTemporaryFiles(const std::string&) {}
+void RemoveLeftTemporaryFiles(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    const std::size_t slash = wide.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return;
+    const std::wstring folderPath = wide.substr(0, slash);
+    const Handle folder(CreateFileW((folderPath + L"\\").c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (folder)
+        RemoveLeftTemporaryFilesIn(folder.Get(), folderPath, wide.substr(slash + 1));
+}
 
 } // namespace system_files
