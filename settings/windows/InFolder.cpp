@@ -1,5 +1,7 @@
 #include "settings/windows/InFolder.h"
 
+#include "settings/windows/WidePaths.h"
+
 #include <winternl.h>
 
 #include <cstring>
@@ -12,12 +14,13 @@ namespace {
 // A name inside the folder held open, as the native calls take it.
 class Named {
 public:
-    Named(HANDLE folder, const std::wstring& name) : m_name(name)
+    Named(HANDLE folder, const std::wstring& name, PSECURITY_DESCRIPTOR security = nullptr)
+        : m_name(name)
     {
         const USHORT bytes = static_cast<USHORT>(m_name.size() * sizeof(wchar_t));
         m_unicode = UNICODE_STRING{bytes, bytes, &m_name[0]};
         InitializeObjectAttributes(&m_attributes, &m_unicode, OBJ_CASE_INSENSITIVE, folder,
-                                   nullptr);
+                                   security);
     }
     Named(const Named&) = delete;
     Named& operator=(const Named&) = delete;
@@ -33,9 +36,10 @@ private:
 } // namespace
 
 DWORD OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
-                   ULONG disposition, ULONG options, Handle& opened)
+                   ULONG disposition, ULONG options, Handle& opened,
+                   PSECURITY_DESCRIPTOR security)
 {
-    Named named(folder, name);
+    Named named(folder, name, security);
     IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
     const NTSTATUS status = NtCreateFile(&handle, access | SYNCHRONIZE, named.Get(), &io, nullptr,
@@ -77,4 +81,23 @@ bool Discard(Handle& file)
         SetFileInformationByHandle(file.Get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
     file.Close();
     return removed;
+}
+
+HANDLE HeldFolder::Get()
+{
+    if (m_tried)
+        return m_handle ? m_handle.Get() : nullptr;
+    m_tried = true;
+    // A drive's root is named with its separator.
+    const std::wstring path = m_path.size() == 2 && m_path[1] == L':' ? m_path + L"\\" : m_path;
+    Handle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (folder && GetFileInformationByHandle(folder.Get(), &information) &&
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        ReachedDirectly(folder.Get(), path))
+        m_handle = std::move(folder);
+    return m_handle ? m_handle.Get() : nullptr;
 }

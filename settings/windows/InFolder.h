@@ -8,9 +8,30 @@
 #include <string>
 
 // Opens or makes `name` inside the folder held open (NtCreateFile's
-// access, share, disposition and options); the system's error, or 0.
+// access, share, disposition and options; a new file gets the security
+// given); the system's error, or 0.
 DWORD OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
-                   ULONG disposition, ULONG options, Handle& opened);
+                   ULONG disposition, ULONG options, Handle& opened,
+                   PSECURITY_DESCRIPTOR security = nullptr);
+
+// A folder opened once and held while files in it are made, opened,
+// renamed and removed by names relative to it: held without delete
+// sharing, it cannot be renamed or swapped for a junction meanwhile, and
+// only a folder reached at its path without a link on the way is held.
+class HeldFolder {
+public:
+    explicit HeldFolder(const std::wstring& path) : m_path(path) {}
+    // The folder's handle, opened on first use; null when it cannot be.
+    HANDLE Get();
+    const std::wstring& Path() const { return m_path; }
+    // Opens it anew on the next Get() (after it was made).
+    void Retry() { m_tried = false; }
+
+private:
+    std::wstring m_path;
+    Handle m_handle;
+    bool m_tried = false;
+};
 
 // The attributes of the entry `name` itself in the folder held open, a
 // link's own included; INVALID_FILE_ATTRIBUTES when there is no such entry.
