@@ -4,6 +4,8 @@
 // must carry over, and what decides whether a copy of it is the user's own.
 #include "settings/windows/Win32.h"
 
+#include "settings/windows/AccessList.h"
+
 #include <memory>
 #include <string>
 
@@ -23,23 +25,6 @@ SecurityDescriptor ThisUserAnd(const std::wstring& otherEntries);
 // administrators, and reading for the machine's users. None when the
 // system cannot tell who the user is.
 SecurityDescriptor OnlyThisUserAndAdministrators();
-
-// Whether the access list `fresh` lets anyone do to the file more than
-// `old` does: an entry granting an account more than old's grant it, or a
-// refusal of old's that fresh lacks. Entries that only pass on to new
-// files do not count; grants of kinds not read here always do.
-bool WiderThan(PACL fresh, PACL old);
-
-// Reads back the access list the open file (READ_CONTROL, WRITE_DAC) got
-// in place of `old`: one wider than old is set again as old alone, cut
-// off from the folder's. False, with the system's error, when it cannot
-// be made no wider.
-bool KeepNoWiderThan(HANDLE file, PACL old, DWORD& error);
-
-// Gives the open file (READ_CONTROL, WRITE_DAC) the access list, cut off
-// from the folder's where asked, and never wider than it (above). False
-// with the system's error when it cannot.
-bool TakeAccessList(HANDLE file, PACL access, bool isProtected, DWORD& error);
 
 // Gives the file at to the owner, group and access list of the file at
 // from, as a replacement must have them. False, with the system's error,
