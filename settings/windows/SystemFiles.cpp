@@ -63,6 +63,9 @@ public:
     explicit WindowsCopies(const std::string& file)
         : m_file(file), m_beside(FolderOf(Widen(file))), m_state(StateFolder())
     {
+        // Held from the start: the file just opened is checked against
+        // the folder held.
+        m_beside.Get();
         m_places.push_back(file + ".before-save");
         const std::string state = NarrowUtf8(m_state.Path());
         if (!state.empty())
