@@ -22,6 +22,7 @@
 #include "settings/AdministratorSave.h"
 #include "settings/windows/CrLf.h"
 #include "settings/windows/ElevatedWrite.h"
+#include "settings/windows/LeftTemporaryFiles.h"
 #include "settings/windows/TempFile.h"
 #include "settings/windows/WidePaths.h"
 
@@ -118,6 +119,9 @@ std::uint32_t SaveHandedOver(const std::wstring& handOverPath,
     if (looked != ElevatedStatus::Written)
         return ExitCode(looked, error);
 
+    // An elevated save killed before its rename left its temporary file
+    // where the player's own start may not remove it.
+    RemoveLeftTemporaryFilesIn(folder.Get(), folderPath, name);
     if (betweenChecksAndWrite)
         betweenChecksAndWrite();
     const ElevatedStatus written =

@@ -1,94 +1,14 @@
 #include "settings/windows/ElevatedWrite.h"
 
+#include "settings/windows/FileSecurity.h"
 #include "settings/windows/HandleBytes.h"
+#include "settings/windows/InFolder.h"
 #include "settings/windows/TempFile.h"
 #include "settings/windows/WidePaths.h"
 
 #include <aclapi.h>
-#include <winternl.h>
-
-#include <cstring>
-#include <vector>
 
 namespace {
-
-extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES, PFILE_BASIC_INFORMATION);
-
-// A name inside the folder held open, as the system's native calls take
-// it: they resolve it from that handle, not from a path that could lead
-// elsewhere by now.
-class InFolder {
-public:
-    InFolder(HANDLE folder, const std::wstring& name)
-        : m_name(name)
-    {
-        const USHORT bytes = static_cast<USHORT>(m_name.size() * sizeof(wchar_t));
-        m_unicode = UNICODE_STRING{bytes, bytes, &m_name[0]};
-        InitializeObjectAttributes(&m_attributes, &m_unicode, OBJ_CASE_INSENSITIVE, folder,
-                                   nullptr);
-    }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-    OBJECT_ATTRIBUTES* Get() { return &m_attributes; }
-
-private:
-    std::wstring m_name;
-    UNICODE_STRING m_unicode;
-    OBJECT_ATTRIBUTES m_attributes;
-};
-
-// Opens or makes `name` inside the folder held open; the system's error,
-// or 0.
-DWORD OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
-                   ULONG disposition, ULONG options, Handle& opened)
-{
-    InFolder named(folder, name);
-    IO_STATUS_BLOCK io{};
-    HANDLE handle = nullptr;
-    const NTSTATUS status = NtCreateFile(&handle, access | SYNCHRONIZE, named.Get(), &io, nullptr,
-                                         FILE_ATTRIBUTE_NORMAL, share, disposition,
-                                         options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (status < 0)
-        return RtlNtStatusToDosError(status);
-    opened = Handle(handle);
-    return 0;
-}
-
-// The attributes of the entry `name` itself in the folder held open, a
-// link's own included; none when there is no such entry.
-DWORD EntryAttributes(HANDLE folder, const std::wstring& name)
-{
-    InFolder named(folder, name);
-    FILE_BASIC_INFORMATION information{};
-    return NtQueryAttributesFile(named.Get(), &information) < 0 ? INVALID_FILE_ATTRIBUTES
-                                                                : information.FileAttributes;
-}
-
-// The open file takes `name` in the folder held open, replacing what is
-// there: a link at the name is replaced as the entry it is.
-DWORD RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name)
-{
-    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + nameBytes);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = folder;
-    rename->FileNameLength = static_cast<ULONG>(nameBytes);
-    std::memcpy(rename->FileName, name.data(), nameBytes);
-    IO_STATUS_BLOCK io{};
-    const NTSTATUS status = NtSetInformationFile(
-        file, &io, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
-    return status < 0 ? RtlNtStatusToDosError(status) : 0;
-}
-
-// Removes the temporary file through its handle, never by name.
-void Discard(Handle& temp)
-{
-    FILE_DISPOSITION_INFO dispose{TRUE};
-    SetFileInformationByHandle(temp.Get(), FileDispositionInfo, &dispose, sizeof dispose);
-    temp.Close();
-}
 
 std::wstring Inside(const std::wstring& folderPath, const std::wstring& name)
 {
@@ -119,11 +39,8 @@ bool TakeOver(HANDLE temp, const FoundFile& found)
         if (!SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic))
             return false;
     }
-    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION |
-        (found.daclProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                             : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    const DWORD error = SetSecurityInfo(temp, SE_FILE_OBJECT, what, nullptr, nullptr,
-                                        static_cast<PACL>(found.dacl), nullptr);
+    DWORD error = 0;
+    TakeAccessList(temp, static_cast<PACL>(found.dacl), found.daclProtected, error);
     SetLastError(error);
     return error == ERROR_SUCCESS;
 }

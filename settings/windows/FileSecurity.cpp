@@ -113,15 +113,22 @@ bool CarrySecurityOver(const std::wstring& from, const std::wstring& to, DWORD& 
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(old, &control, &revision);
-    const SECURITY_INFORMATION inheritance = (control & SE_DACL_PROTECTED)
-                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    {
+        // Opened for its protection alone: no one's sharing stands in the way.
+        const HANDLE file = CreateFileW(to.c_str(), READ_CONTROL | WRITE_DAC,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            return false;
+        }
+        const bool taken = TakeAccessList(file, access, (control & SE_DACL_PROTECTED) != 0, error);
+        CloseHandle(file);
+        if (!taken)
+            return false;
+    }
     std::wstring name = to;
-    error = SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
-                                  access, nullptr);
-    if (error != ERROR_SUCCESS)
-        return false;
     // The group matters to POSIX-minded tools only: kept where allowed.
     if (group)
         SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr,
@@ -168,4 +175,16 @@ bool OwnedByThisUserAlone(HANDLE file)
             return false;
     }
     return true;
+}
+
+bool OwnedByThisUserOrAdministrators(HANDLE file)
+{
+    std::vector<char> user = ThisUser();
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (user.empty() || GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const SecurityDescriptor held(descriptor);
+    return owner && (EqualSid(owner, user.data()) || IsAdministrators(owner));
 }

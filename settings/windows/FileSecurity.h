@@ -4,6 +4,8 @@
 // must carry over, and what decides whether a copy of it is the user's own.
 #include "settings/windows/Win32.h"
 
+#include "settings/windows/AccessList.h"
+
 #include <memory>
 #include <string>
 
@@ -27,7 +29,11 @@ SecurityDescriptor OnlyThisUserAndAdministrators();
 // Gives the file at to the owner, group and access list of the file at
 // from, as a replacement must have them. False, with the system's error,
 // when the owner or the access list cannot be given: the replacement
-// would then be another user's file, or differently protected.
+// would then be another user's file, or differently protected. The
+// access list keeps inheriting from the folder unless that would let
+// anyone do more than the old file let them (the old file inherited from
+// another folder, or the system maps the list to other rights): then it
+// is the old list alone, cut off from the folder's.
 bool CarrySecurityOver(const std::wstring& from, const std::wstring& to, DWORD& error);
 
 // True when the open file is owned by this user (or by the administrators,
@@ -36,3 +42,7 @@ bool CarrySecurityOver(const std::wstring& from, const std::wstring& to, DWORD& 
 // account could have written is never applied: its "old" bytes would be
 // that account's choice.
 bool OwnedByThisUserAlone(HANDLE file);
+
+// True when the open file's owner is this user or the administrators: a
+// file a save of this user's, or the elevated copy's, can have made.
+bool OwnedByThisUserOrAdministrators(HANDLE file);

@@ -199,6 +199,12 @@ WriteResult ReplaceFileContents(const std::string& requested, const std::string&
     const std::string resolved = NarrowUtf8(path);
     if (resolved.empty())
         return {WriteOutcome::CannotOpen, ERROR_INVALID_NAME};
+    // The copies go into the file's folder as the store holds it from
+    // now on: the file opened must lie there, not in a folder swapped in
+    // at its path before the store took it.
+    const std::unique_ptr<CopyStore> copies = system_files::CopiesOf(resolved);
+    if (!ReachedDirectly(file.Get(), path))
+        return {WriteOutcome::CannotOpen, ERROR_ACCESS_DENIED};
     HandleBytes bytes(file.Release());
-    return WriteInPlace(bytes, resolved, content, *system_files::CopiesOf(resolved));
+    return WriteInPlace(bytes, resolved, content, *copies);
 }

@@ -2,6 +2,9 @@
 
 #include "settings/windows/FileSecurity.h"
 #include "settings/windows/HandleBytes.h"
+#include "settings/windows/InFolder.h"
+#include "settings/windows/LeftTemporaryFiles.h"
+#include "settings/windows/TempFile.h"
 #include "settings/windows/WidePaths.h"
 
 #include <vector>
@@ -38,20 +41,33 @@ std::wstring VolumeOf(const std::string& path)
     return root;
 }
 
-std::unique_ptr<FileBytes> Opened(HANDLE handle, bool writable = true)
+std::unique_ptr<FileBytes> Opened(HANDLE handle, bool writable)
 {
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     return std::make_unique<HandleBytes>(handle, writable);
 }
 
+std::wstring FolderOf(const std::wstring& path)
+{
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// Copies and marks are made, opened, renamed and removed relative to the
+// folders the store holds (the file's own and the user's state folder),
+// never by path: a folder swapped for a junction after the store took it
+// leads none of them elsewhere.
 class WindowsCopies : public CopyStore {
 public:
-    explicit WindowsCopies(const std::string& file) : m_file(file)
+    explicit WindowsCopies(const std::string& file)
+        : m_file(file), m_beside(FolderOf(Widen(file))), m_state(StateFolder())
     {
+        // Held from the start: the file just opened is checked against
+        // the folder held.
+        m_beside.Get();
         m_places.push_back(file + ".before-save");
-        m_state = StateFolder();
-        const std::string state = NarrowUtf8(m_state);
+        const std::string state = NarrowUtf8(m_state.Path());
         if (!state.empty())
             m_places.push_back(state + "\\" + SharedCopyName(file, NameOf(file)));
     }
@@ -61,7 +77,7 @@ public:
     std::vector<std::string> MarkPlaces(const FileBytes::Identity& identity) const override
     {
         std::vector<std::string> places;
-        const std::string state = NarrowUtf8(m_state);
+        const std::string state = NarrowUtf8(m_state.Path());
         for (int number = 1; !state.empty() && number <= MarksPerFile; ++number)
             places.push_back(state + "\\" + MarkName(identity, number));
         return places;
@@ -88,18 +104,18 @@ public:
             error = GetLastError();
             return nullptr;
         }
-        SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
-        const auto create = [&] {
-            return CreateFileW(Widen(place).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                               &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        };
-        HANDLE handle = create();
-        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND &&
-            place != m_places.front() && CreateDirectoryW(m_state.c_str(), nullptr))
-            handle = create();
-        if (handle == INVALID_HANDLE_VALUE)
-            error = GetLastError();
-        return Opened(handle);
+        std::wstring name;
+        HeldFolder* folder = Locate(place, name);
+        if (folder == &m_state && !folder->Get() && CreateDirectoryW(m_state.Path().c_str(), nullptr))
+            m_state.Retry();
+        Handle created;
+        error = !folder || !folder->Get()
+                    ? ERROR_PATH_NOT_FOUND
+                    : OpenInFolder(folder->Get(), name, GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ, FILE_CREATE,
+                                   FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, created,
+                                   descriptor.get());
+        return error ? nullptr : std::make_unique<HandleBytes>(created.Release());
     }
 
     // A plain file, not a link or junction leading elsewhere, of this
@@ -109,16 +125,18 @@ public:
     {
         // For writing too where it may be: a start stamps the copy it
         // applies.
-        const auto open = [&](DWORD access) {
-            return CreateFileW(Widen(place).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        };
-        HANDLE handle = open(GENERIC_READ | GENERIC_WRITE);
-        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
-            handle = open(GENERIC_READ);
-        auto copy = Opened(handle);
+        Handle opened;
+        for (const ACCESS_MASK access : {GENERIC_READ | GENERIC_WRITE, GENERIC_READ}) {
+            const DWORD error = OpenHere(place, access, FILE_SHARE_READ | FILE_SHARE_DELETE, opened);
+            if (error != ERROR_ACCESS_DENIED)
+                break;
+        }
+        if (!opened)
+            return nullptr;
+        const HANDLE handle = opened.Get();
+        auto copy = std::make_unique<HandleBytes>(opened.Release());
         BY_HANDLE_FILE_INFORMATION information{};
-        if (!copy || GetFileType(handle) != FILE_TYPE_DISK ||
+        if (GetFileType(handle) != FILE_TYPE_DISK ||
             !GetFileInformationByHandle(handle, &information) ||
             (information.dwFileAttributes &
              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
@@ -127,17 +145,57 @@ public:
         return copy;
     }
 
-    void Remove(const std::string& place) override { DeleteFileW(Widen(place).c_str()); }
+    void Remove(const std::string& place) override
+    {
+        Handle opened;
+        if (OpenHere(place, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     opened) == 0)
+            Discard(opened);
+    }
 
     bool Rename(const std::string& from, const std::string& to) override
     {
-        return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        std::wstring name;
+        HeldFolder* folder = Locate(to, name);
+        Handle opened;
+        return folder && folder->Get() &&
+               OpenHere(from, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        opened) == 0 &&
+               RenameInFolder(opened.Get(), folder->Get(), name, false) == 0;
     }
 
 private:
+    // The held folder a place lies in, and its name there; none when it
+    // lies in neither.
+    HeldFolder* Locate(const std::string& place, std::wstring& name)
+    {
+        const std::wstring wide = Widen(place);
+        const std::wstring folder = FolderOf(wide);
+        name = wide.substr(folder.size() + 1);
+        for (HeldFolder* held : {&m_beside, &m_state})
+            if (!folder.empty() && !held->Path().empty() &&
+                CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()),
+                                     held->Path().c_str(), static_cast<int>(held->Path().size()),
+                                     TRUE) == CSTR_EQUAL)
+                return held;
+        return nullptr;
+    }
+
+    // Opens an existing file at the place, relative to its held folder,
+    // never following a link; the system's error, or 0.
+    DWORD OpenHere(const std::string& place, ACCESS_MASK access, ULONG share, Handle& opened)
+    {
+        std::wstring name;
+        HeldFolder* folder = Locate(place, name);
+        if (!folder || !folder->Get())
+            return ERROR_PATH_NOT_FOUND;
+        return OpenInFolder(folder->Get(), name, access, share, FILE_OPEN,
+                            FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+    }
+
     std::string m_file;
     std::vector<std::string> m_places;
-    std::wstring m_state;
+    HeldFolder m_beside, m_state;
 };
 
 } // namespace
@@ -183,8 +241,18 @@ std::unique_ptr<CopyStore> CopiesOf(const std::string& path)
     return std::make_unique<WindowsCopies>(path);
 }
 
-// Not yet on Windows: the replacement's temporary file and the elevated
-// copy's are left where a save was killed before its move.
-void RemoveLeftTemporaryFiles(const std::string&) {}
+void RemoveLeftTemporaryFiles(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    const std::size_t slash = wide.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return;
+    const std::wstring folderPath = wide.substr(0, slash);
+    const Handle folder(CreateFileW((folderPath + L"\\").c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (folder)
+        RemoveLeftTemporaryFilesIn(folder.Get(), folderPath, wide.substr(slash + 1));
+}
 
 } // namespace system_files

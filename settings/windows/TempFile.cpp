@@ -1,6 +1,7 @@
 #include "settings/windows/TempFile.h"
 
 #include "settings/windows/HandleBytes.h"
+#include "settings/windows/InFolder.h"
 
 // Writes the content from the start of the file and flushes it to disk;
 // GetLastError() tells why it failed.
@@ -27,7 +28,10 @@ bool TempFile::CreateNamed(const std::wstring& folder, const std::wstring& name)
             suffix[i] = L"0123456789abcdef"[(unique >> (60 - 4 * i)) & 0xF];
         suffix[16] = L'\0';
         const std::wstring candidate = folder + L"." + name + L"." + suffix;
-        m_file = Handle(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        // Shared for the rename and for changing its security by name,
+        // never for another writer.
+        m_file = Handle(CreateFileW(candidate.c_str(), GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (m_file) {
             m_name = candidate;
@@ -38,4 +42,11 @@ bool TempFile::CreateNamed(const std::wstring& folder, const std::wstring& name)
             return false;
     }
     return false;
+}
+
+TempFile::~TempFile()
+{
+    if (!m_name.empty() && !Discard(m_file))
+        DeleteFileW(m_name.c_str());
+    m_file.Close();
 }

@@ -49,35 +49,28 @@ private:
 // GetLastError() tells why it failed.
 bool WriteAndFlush(HANDLE file, const std::string& content);
 
-// The temporary file: removed again unless it has been moved into place.
+// The temporary file: removed again (through its handle) unless it has
+// been moved into place. Held open until then, so that a start never
+// takes it for one a killed save left behind.
 class TempFile {
 public:
-    ~TempFile()
-    {
-        m_file.Close();
-        if (!m_name.empty())
-            DeleteFileW(m_name.c_str());
-    }
+    ~TempFile();
 
     // Created exclusively beside the file it will replace, so it takes the
     // folder's inherited security, as a new file there would. Where the
     // file's name makes the path too long, a short name of its own.
     bool Create(const std::wstring& folder, const std::wstring& name);
 
-    // Writes, flushes and closes it; GetLastError() tells why it failed.
-    bool Write(const std::string& content)
-    {
-        if (!WriteAndFlush(m_file.Get(), content)) {
-            const DWORD error = GetLastError();
-            m_file.Close();
-            SetLastError(error);
-            return false;
-        }
-        return m_file.Close();
-    }
+    // Writes and flushes it; GetLastError() tells why it failed.
+    bool Write(const std::string& content) { return WriteAndFlush(m_file.Get(), content); }
 
     const std::wstring& Name() const { return m_name; }
-    void Keep() { m_name.clear(); }
+    // Moved into place: no longer this object's to remove.
+    void Keep()
+    {
+        m_name.clear();
+        m_file.Close();
+    }
 
 private:
     bool CreateNamed(const std::wstring& folder, const std::wstring& name);

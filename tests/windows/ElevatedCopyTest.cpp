@@ -118,6 +118,17 @@ TEST_F(ElevatedCopy, KeepsTheFilesAttributes)
     EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN);
 }
 
+// An elevated copy killed before its rename left its temporary file,
+// which the player's own start may not remove in a protected folder: the
+// next elevated save removes it.
+TEST_F(ElevatedCopy, RemovesTheTemporaryFileOfACopyKilledBeforeItsRename)
+{
+    WriteBytes(engine / ".SkarvaneEngine.info.00c0ffee12345678", "Video\r\n{\r\n    Aniso");
+    EXPECT_EQ(Save(engine.wstring()), 0u);
+    EXPECT_EQ(ReadBytes(settings()), Written);
+    EXPECT_EQ(EntriesInEngine(), 1u) << "the left temporary file stays";
+}
+
 // The folder it holds cannot be moved away and replaced meanwhile: the
 // write lands in the folder checked.
 TEST_F(ElevatedCopy, HoldsTheFolderItChecked)

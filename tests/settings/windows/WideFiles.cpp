@@ -3,6 +3,8 @@
 #include "settings/InPlaceWrite.h"
 #include "settings/SystemFiles.h"
 
+#include <algorithm>
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -58,11 +60,12 @@ bool WriteWide(const std::wstring& path, const std::string& bytes)
 
 namespace {
 
-// The real file, whose first write stops halfway and whose every later
-// write fails, as if the process had died there.
+// The real file, whose first write stops halfway (or after the bytes
+// given) and whose every later write fails, as if the process had died
+// there.
 class StopsHalfway : public FileBytes {
 public:
-    explicit StopsHalfway(FileBytes& file) : m_file(file) {}
+    StopsHalfway(FileBytes& file, std::size_t written) : m_file(file), m_written(written) {}
 
     std::optional<std::uint64_t> Size() override { return m_file.Size(); }
     std::optional<Identity> Id() override { return m_file.Id(); }
@@ -72,7 +75,8 @@ public:
     }
     bool WriteAt(std::uint64_t offset, const char* data, std::size_t size) override
     {
-        if (!m_stopped && m_file.WriteAt(offset, data, size / 2))
+        const std::size_t reached = m_written == std::string::npos ? size / 2 : m_written;
+        if (!m_stopped && m_file.WriteAt(offset, data, std::min(reached, size)))
             m_file.Flush();
         m_stopped = true;
         return false;
@@ -80,8 +84,11 @@ public:
     bool Resize(std::uint64_t) override { return false; }
     std::optional<std::int64_t> LastChanged() override { return m_file.LastChanged(); }
     bool Lock(LockKind kind) override { return m_file.Lock(kind); }
-    // Its write stops halfway, at any byte.
-    std::uint64_t WholePiece() const override { return 1; }
+    // Halfway is at any byte.
+    std::uint64_t WholePiece() const override
+    {
+        return m_written == std::string::npos ? 1 : m_file.WholePiece();
+    }
     void Unlock() override { m_file.Unlock(); }
     bool Flush() override { return m_file.Flush(); }
     Reservation Reserve(std::uint64_t size) override { return m_file.Reserve(size); }
@@ -89,12 +96,13 @@ public:
 
 private:
     FileBytes& m_file;
+    std::size_t m_written;
     bool m_stopped = false;
 };
 
 } // namespace
 
-std::string CutOffSave(const std::string& name, const std::string& text)
+std::string CutOffSave(const std::string& name, const std::string& text, std::size_t written)
 {
     std::string resolved = name;
     unsigned long error = 0;
@@ -103,7 +111,7 @@ std::string CutOffSave(const std::string& name, const std::string& text)
     const auto file = system_files::OpenExisting(resolved);
     if (!file)
         return std::string();
-    StopsHalfway stopping(*file);
+    StopsHalfway stopping(*file, written);
     const WriteResult result =
         WriteInPlace(stopping, resolved, text, *system_files::CopiesOf(resolved));
     return result.outcome == WriteOutcome::WriteFailedCopyKept ? result.keptCopy : std::string();

@@ -15,5 +15,9 @@ bool WriteWide(const std::wstring& path, const std::string& bytes);
 // name, cut off as a killed Save is: the copy of the old bytes is on
 // disk, the first half of the new text is in the file, and the undo did
 // not happen. name is as Save gets it (relative to the current folder or
-// full, UTF-8). The copy's place, or empty when the write went otherwise.
-std::string CutOffSave(const std::string& name, const std::string& text);
+// full, UTF-8). With written, that many of the new text's bytes reach
+// the file (whole pieces, as a killed write leaves them) rather than half
+// of it at any byte. The copy's place, or empty when the write went
+// otherwise.
+std::string CutOffSave(const std::string& name, const std::string& text,
+                       std::size_t written = std::string::npos);

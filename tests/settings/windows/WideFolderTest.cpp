@@ -71,6 +71,37 @@ TEST_P(InFolder, SaveCutOffInPlaceIsUndoneAtTheNextStart)
     EXPECT_EQ(GetFileAttributesW(WideOf(copy).c_str()), INVALID_FILE_ATTRIBUTES) << copy;
 }
 
+// The file marked read-only holds a cut-off mix: a start without the
+// right to write it leaves the copy where it is and says so; the start
+// after the right is back puts the old text back.
+TEST_P(InFolder, ACopyTheUserMayNotApplyWaitsForTheRights)
+{
+    const std::string copy = CutOffSave(SettingsFileName, NewText);
+    ASSERT_NE(copy, "");
+    const std::string mix = ReadWide(File());
+    const DWORD attributes = GetFileAttributesW(File().c_str());
+    ASSERT_TRUE(SetFileAttributesW(File().c_str(), attributes | FILE_ATTRIBUTE_READONLY));
+    const HANDLE writer = CreateFileW(File().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writer != INVALID_HANDLE_VALUE) {
+        CloseHandle(writer);
+        SetFileAttributesW(File().c_str(), attributes);
+        GTEST_SKIP() << "a file marked read-only opens for writing here (Wine as the host's "
+                        "root): settings_without_rights runs this as an unprivileged user";
+    }
+
+    const InterruptedSave withoutRights = RecoverInterruptedSave(SettingsFileName);
+    EXPECT_FALSE(withoutRights.restored);
+    EXPECT_EQ(withoutRights.keptCopies, std::vector<std::string>{});
+    EXPECT_EQ(withoutRights.copiesNeedingRights.size(), 1u);
+    EXPECT_EQ(ReadWide(File()), mix);
+    EXPECT_NE(GetFileAttributesW(WideOf(copy).c_str()), INVALID_FILE_ATTRIBUTES) << "the copy stays";
+
+    ASSERT_TRUE(SetFileAttributesW(File().c_str(), attributes));
+    EXPECT_TRUE(RecoverInterruptedSave(SettingsFileName).restored);
+    EXPECT_EQ(ReadWide(File()), OldContent);
+}
+
 // In place through a second name, then by a replacement.
 TEST_P(InFolder, SavesUnderEveryName)
 {
