@@ -240,3 +240,20 @@ wxSize VisibleFrameSize(const wxTopLevelWindow& window)
         return window.GetSize();
     return window.GetSize() - InvisibleMargins(widget) + UnknownFrameExtents(window);
 }
+
+// The toolkit's panel with scroll bars is a GtkScrolledWindow. Where GTK
+// lays its scroll bars over the content (overlay indicators, as most
+// desktops have them) they take no room; classic ones (GTK_OVERLAY_SCROLLING=0,
+// the desktop's setting, no pointer to hover with) take their width.
+int ScrollBarRoom(wxWindow& panel)
+{
+    GtkWidget* widget = panel.GetHandle();
+    if (!widget || !GTK_IS_SCROLLED_WINDOW(widget))
+        return 0;
+    GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(widget));
+    if (!bar || gtk_style_context_has_class(gtk_widget_get_style_context(bar), "overlay-indicator"))
+        return 0;
+    gint minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(bar, &minimum, &natural);
+    return natural;
+}
