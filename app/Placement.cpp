@@ -18,18 +18,24 @@ wxPoint CentredPosition(const wxSize& display, const wxSize& window)
                    (display.GetHeight() - window.GetHeight()) / 2);
 }
 
-wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& workArea)
+wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& workArea,
+                        int scrollBar)
 {
     // Anything else (no answer, a bad setting) counts as the standard size.
     const bool grows = textScale > 1.0 && std::isfinite(textScale);
-    // A work area of no size is no answer: it limits nothing.
-    const auto fitted = [grows, textScale](int length, int room) {
-        const int grown =
-            grows ? static_cast<int>(std::min(std::round(length * textScale), 1e6)) : length;
-        return room > 0 ? std::min(grown, room) : grown;
+    const auto grown = [grows, textScale](int length) {
+        return grows ? static_cast<int>(std::min(std::round(length * textScale), 1e6)) : length;
     };
-    return wxSize(fitted(standard.GetWidth(), workArea.GetWidth()),
-                  fitted(standard.GetHeight(), workArea.GetHeight()));
+    // A work area of no size is no answer: it limits nothing.
+    const auto fitted = [](int length, int room) {
+        return room > 0 ? std::min(length, room) : length;
+    };
+    const wxSize whole(grown(standard.GetWidth()), grown(standard.GetHeight()));
+    wxSize size(fitted(whole.GetWidth(), workArea.GetWidth()),
+                fitted(whole.GetHeight(), workArea.GetHeight()));
+    if (size != whole)
+        size.SetWidth(fitted(size.GetWidth() + std::max(0, scrollBar), workArea.GetWidth()));
+    return size;
 }
 
 namespace {
@@ -47,23 +53,33 @@ wxPoint MovedInside(const wxPoint& corner, const wxSize& window, const wxRect& a
                    inside(corner.y, window.GetHeight(), area.GetY(), area.GetHeight()));
 }
 
-// Whether the work area stopped the window short of its grown size.
-bool StoppedShort(const wxSize& standard, double scale, const wxSize& size)
-{
-    return size != ScaledWindowSize(standard, scale, wxSize(1000000, 1000000));
-}
-
-// A window that stopped short of its grown size lets its content scroll;
-// one that did not shows all of it without scroll bars.
-void ScrollContent(wxTopLevelWindow& window, bool scrolls)
+// The window's scrolling panel.
+wxScrolledWindow* PanelOf(wxTopLevelWindow& window)
 {
     for (wxWindow* child : window.GetChildren()) {
-        if (auto* content = wxDynamicCast(child, wxScrolledWindow)) {
-            if (!scrolls)
-                content->Scroll(0, 0);
-            content->SetScrollRate(0, scrolls ? 10 : 0);
-        }
+        if (auto* panel = wxDynamicCast(child, wxScrolledWindow))
+            return panel;
     }
+    return nullptr;
+}
+
+// The window's size for this scale and work area. A window the work area
+// stopped short of its grown size lets its panel scroll, and is wider by
+// the scroll bar the panel then shows, so that nothing of the panel lies
+// under it; one that did not shows all of the panel without scroll bars.
+wxSize FitPanel(wxTopLevelWindow& window, const wxSize& standard, double scale,
+                const wxSize& workArea)
+{
+    wxScrolledWindow* panel = PanelOf(window);
+    const int scrollBar = panel ? ScrollBarRoom(*panel) : 0;
+    const wxSize size = ScaledWindowSize(standard, scale, workArea, scrollBar);
+    const bool scrolls = size != ScaledWindowSize(standard, scale, wxSize(0, 0));
+    if (panel) {
+        if (!scrolls)
+            panel->Scroll(0, 0);
+        panel->SetScrollRate(0, scrolls ? 10 : 0);
+    }
+    return size;
 }
 
 // The work area of the display the window is on (the primary one when it
@@ -81,11 +97,10 @@ wxRect WorkAreaUnder(const wxWindow& window)
 void FitAgain(wxTopLevelWindow& window, const wxSize& standard, double scale)
 {
     const wxRect workArea = WorkAreaUnder(window);
-    const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
+    const wxSize size = FitPanel(window, standard, scale, workArea.GetSize());
     const wxRect before(window.GetPosition(), VisibleFrameSize(window));
     const wxPoint centred(before.GetX() + (before.GetWidth() - size.GetWidth()) / 2,
                           before.GetY() + (before.GetHeight() - size.GetHeight()) / 2);
-    ScrollContent(window, StoppedShort(standard, scale, size));
     ResizeVisibleFrame(window, wxRect(MovedInside(centred, size, workArea), size));
     window.Layout();
 }
@@ -120,8 +135,7 @@ void ShowCentredFixed(wxTopLevelWindow& window, const wxSize& standard)
 {
     const wxRect workArea = PrimaryWorkArea();
     const double scale = WindowScale(window);
-    const wxSize size = ScaledWindowSize(standard, scale, workArea.GetSize());
-    ScrollContent(window, StoppedShort(standard, scale, size));
+    const wxSize size = FitPanel(window, standard, scale, workArea.GetSize());
     const wxPoint position = FittedWindowPosition(PrimaryDisplayArea(), workArea, size);
     window.SetSize(position.x, position.y, size.GetWidth(), size.GetHeight());
     window.SetSizeHints(size, size);

@@ -18,8 +18,12 @@ double WindowScale(const wxWindow& window);
 // standard size grown in proportion, as a high-DPI desktop enlarges a
 // program, but no larger than the work area, where the window's content
 // scrolls instead: a work area shorter than the standard window (a small
-// screen, a tall panel) makes even the standard window shorter.
-wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& workArea);
+// screen, a tall panel) makes even the standard window shorter. The window
+// stopped short is wider by the scroll bar its content then shows
+// (`scrollBar` pixels; none where scroll bars lie over the content), as
+// far as the work area allows.
+wxSize ScaledWindowSize(const wxSize& standard, double textScale, const wxSize& workArea,
+                        int scrollBar = 0);
 
 // Top-left corner that centres a window on a display that stands
 // somewhere among others: CentredPosition offset by the display's corner.

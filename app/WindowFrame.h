@@ -23,3 +23,8 @@ void ResizeVisibleFrame(wxTopLevelWindow& window, const wxRect& frame);
 // The window's size as the user sees it: frame and title bar, without the
 // invisible shadow some desktops draw around them.
 wxSize VisibleFrameSize(const wxTopLevelWindow& window);
+
+// The width a vertical scroll bar shown beside the panel's content takes
+// from it, in the panel's pixels: none where the desktop draws scroll bars
+// over the content (GTK's overlay scrolling).
+int ScrollBarRoom(wxWindow& panel);

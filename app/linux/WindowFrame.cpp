@@ -240,3 +240,38 @@ wxSize VisibleFrameSize(const wxTopLevelWindow& window)
         return window.GetSize();
     return window.GetSize() - InvisibleMargins(widget) + UnknownFrameExtents(window);
 }
+
+namespace {
+
+// Whether GTK lays the scrolled window's scroll bars over its content as
+// indicators, as it decides when it realizes the window (which may not have
+// happened yet): the window's own setting, the desktop's, and
+// GTK_OVERLAY_SCROLLING=0, which turns them off.
+bool OverlayScrolling(GtkScrolledWindow* scrolled)
+{
+    gboolean overlay = gtk_scrolled_window_get_overlay_scrolling(scrolled);
+    GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(scrolled));
+    if (overlay && settings &&
+        g_object_class_find_property(G_OBJECT_GET_CLASS(settings), "gtk-overlay-scrolling"))
+        g_object_get(settings, "gtk-overlay-scrolling", &overlay, nullptr);
+    const gchar* forced = g_getenv("GTK_OVERLAY_SCROLLING");
+    return overlay && !(forced && std::strcmp(forced, "0") == 0);
+}
+
+} // namespace
+
+// The toolkit's panel with scroll bars is a GtkScrolledWindow; classic
+// scroll bars take their width beside the content, indicators none.
+int ScrollBarRoom(wxWindow& panel)
+{
+    GtkWidget* widget = panel.GetHandle();
+    if (!widget || !GTK_IS_SCROLLED_WINDOW(widget) ||
+        OverlayScrolling(GTK_SCROLLED_WINDOW(widget)))
+        return 0;
+    GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(widget));
+    if (!bar)
+        return 0;
+    gint minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(bar, &minimum, &natural);
+    return natural;
+}

@@ -11,6 +11,9 @@
 // resized (WM_SETTINGCHANGE with SPI_SETWORKAREA). The frame's window
 // procedure is watched for both; the toolkit, which drops its monitors on
 // the same messages, has done so by the time the change is answered.
+// Windows may tell of a new mode before every process can read the
+// monitors' new sizes (Wine does, and the window would keep the old ones),
+// so the change is answered once more a second after the last message.
 namespace {
 
 struct Watch {
@@ -34,7 +37,13 @@ LRESULT CALLBACK OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                 watch->changed();
             });
         }
+        SetTimer(hwnd, WatchId, 1000, nullptr);
+    } else if (message == WM_TIMER && wParam == WatchId) {
+        KillTimer(hwnd, WatchId);
+        watch->changed();
+        return 0;
     } else if (message == WM_NCDESTROY) {
+        KillTimer(hwnd, WatchId);
         RemoveWindowSubclass(hwnd, OnMessage, WatchId);
         delete watch;
     }

@@ -1,6 +1,7 @@
 #include "app/WindowFrame.h"
 
 #include <wx/toplevel.h>
+#include <wx/settings.h>
 #include <wx/window.h>
 
 // The program declares itself aware of each monitor's DPI (its manifest),
@@ -17,3 +18,7 @@ void ResizeVisibleFrame(wxTopLevelWindow& window, const wxRect& frame)
 }
 
 wxSize VisibleFrameSize(const wxTopLevelWindow& window) { return window.GetSize(); }
+
+// Windows' scroll bars always take their width from the window's client
+// area, at the window's DPI.
+int ScrollBarRoom(wxWindow& panel) { return wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &panel); }

@@ -82,3 +82,29 @@ TEST(Placement, FitsTheFrameToTheWorkArea)
         EXPECT_EQ(wxRect(at, size), c.expected) << c.what;
     }
 }
+
+// A window stopped short of its size lets its panel scroll and is wider by
+// the panel's scroll bar, as far as the work area allows; a window that
+// fits, or one whose scroll bars lie over the content, is not.
+TEST(Placement, MakesRoomForTheScrollBarOfAStoppedWindow)
+{
+    struct Case {
+        const char* what;
+        wxSize workArea;
+        double scale;
+        int scrollBar;
+        wxSize expected;
+    };
+    const wxSize standard(300, 625);
+    for (const Case& c : {
+             Case{"1920x1080, task bar", {1920, 1050}, 1, 17, {300, 625}},
+             Case{"1024x600", {1024, 600}, 1, 17, {317, 600}},
+             Case{"1366x768 at 144 dpi", {1366, 768}, 1.5, 26, {476, 768}},
+             Case{"overlay scroll bars", {1024, 600}, 1, 0, {300, 600}},
+             Case{"a work area narrower than the room", {310, 500}, 1, 17, {310, 500}},
+             Case{"no work area known", {0, 0}, 1, 17, {300, 625}},
+         }) {
+        EXPECT_EQ(ScaledWindowSize(standard, c.scale, c.workArea, c.scrollBar), c.expected)
+            << c.what;
+    }
+}

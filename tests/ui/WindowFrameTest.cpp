@@ -23,9 +23,11 @@ namespace {
 
 const wxSize Standard(MyFrame::Width, MyFrame::Height);
 
-wxSize ExpectedSize()
+// Wider by the panel's scroll bar where the work area stopped it.
+wxSize ExpectedSize(FrameInspector& w)
 {
-    return ScaledWindowSize(Standard, ExpectedWindowScale(), PrimaryWorkArea().GetSize());
+    return ScaledWindowSize(Standard, ExpectedWindowScale(), PrimaryWorkArea().GetSize(),
+                            ScrollBarRoom(w.panel()));
 }
 
 // The same picture: the same pixels where either is opaque.
@@ -55,12 +57,15 @@ TEST_F(WindowTest, VisibleFrameHasTheStandardSizeGrownWithTheTextScale)
     Settle();
     const double scale = ExpectedWindowScale();
     EXPECT_NEAR(WindowScale(w.f), scale, 0.01);
-    const wxSize expected = ExpectedSize();
+    const wxSize expected = ExpectedSize(w);
     EXPECT_EQ(VisibleFrameSize(w.f), expected);
-    // In proportion, unless the work area stopped it.
     const wxSize room = PrimaryWorkArea().GetSize();
-    if (Standard.GetWidth() * scale <= room.GetWidth()) {
-        EXPECT_NEAR(expected.GetWidth(), Standard.GetWidth() * scale, 0.5);
+    // In proportion, unless the work area stopped it; wider by the panel's
+    // scroll bar where it stopped its height.
+    const bool stopped = Standard.GetHeight() * scale > room.GetHeight();
+    const int bar = stopped ? ScrollBarRoom(w.panel()) : 0;
+    if (Standard.GetWidth() * scale + bar <= room.GetWidth()) {
+        EXPECT_NEAR(expected.GetWidth(), Standard.GetWidth() * scale + bar, 0.5);
     }
     if (Standard.GetHeight() * scale <= room.GetHeight()) {
         EXPECT_NEAR(expected.GetHeight(), Standard.GetHeight() * scale, 0.5);
@@ -138,7 +143,7 @@ TEST_F(WindowTest, WindowKeepsItsSizeWhenAResizeIsAsked)
 {
     FrameInspector w = Open();
     Settle();
-    const wxSize expected = ExpectedSize();
+    const wxSize expected = ExpectedSize(w);
     for (const wxSize& asked : {wxSize(400, 700), wxSize(200, 300), wxSize(300, 800)}) {
         w.f.SetSize(asked);
         Settle();

@@ -284,6 +284,19 @@ bool Inside(const RECT& inner, const RECT& outer)
            inner.bottom <= outer.bottom;
 }
 
+long ScrollBarWidth(HWND window)
+{
+    // (GetScrollBarInfo does not reach another process's window under
+    // Wine.) Without a horizontal scroll bar the border takes as much of
+    // the height as of the width; the rest of the width is the bar's.
+    if (!(GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL))
+        return 0;
+    RECT whole{}, client{};
+    GetWindowRect(window, &whole);
+    GetClientRect(window, &client);
+    return (whole.right - whole.left - client.right) - (whole.bottom - whole.top - client.bottom);
+}
+
 POINT Centre(const RECT& rect)
 {
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};

@@ -72,6 +72,8 @@ RECT ScreenRect(HWND window);
 // The area inside the window's frame, on the screen.
 RECT ContentRect(HWND window);
 bool Inside(const RECT& inner, const RECT& outer);
+// The width of the window's vertical scroll bar; 0 when it shows none.
+long ScrollBarWidth(HWND window);
 
 // A file's bytes; empty when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& path);

@@ -48,6 +48,21 @@ std::string WithSliders(std::string text, const std::vector<int>& values)
     return text;
 }
 
+// The example file with the screen's own size as its mode, the one mode
+// Wine's display offers (the example's is 1920 x 1080).
+std::string WithScreenMode(std::string text)
+{
+    for (const auto& [line, metric] : {std::pair{"Width 1920\r\n", SM_CXSCREEN},
+                                        std::pair{"Height 1080\r\n", SM_CYSCREEN}}) {
+        const std::size_t at = text.find(line);
+        const std::string name(line, std::string(line).find(' ') + 1);
+        if (at != std::string::npos)
+            text.replace(at, std::string(line).size(),
+                         name + std::to_string(GetSystemMetrics(metric)) + "\r\n");
+    }
+    return text;
+}
+
 // The display scale the test command set for this run (1 = 96 dpi).
 double ExpectedDisplayScale()
 {
@@ -123,11 +138,17 @@ TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroug
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const RECT frame = ScreenRect(window);
-    const long height = std::max(625L, std::min(Scaled(625, scale), work.bottom - work.top));
-    EXPECT_EQ(frame.right - frame.left, Scaled(300, scale));
+    const long height = std::min(Scaled(625, scale), work.bottom - work.top);
+    const bool stopped = height < Scaled(625, scale);
+    // The panel that holds the controls; where it scrolls, its scroll bar
+    // stands beside them, the window that much wider.
+    const HWND panel = GetParent(Button(window, "Сохранить"));
+    ASSERT_NE(panel, nullptr);
+    const long barWidth = ScrollBarWidth(panel);
+    EXPECT_EQ(barWidth > 0, stopped);
+    EXPECT_EQ(frame.right - frame.left, Scaled(300, scale) + barWidth);
     EXPECT_EQ(frame.bottom - frame.top, height);
     EXPECT_TRUE(Inside(frame, work));
-    const bool stopped = height < Scaled(625, scale);
 
     // The logo comes first of the window's static controls, before the labels.
     const std::vector<HWND> statics = ChildrenOfClass(window, L"Static");
@@ -137,16 +158,24 @@ TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroug
     EXPECT_EQ(logoRect.right - logoRect.left, Scaled(151, scale));
     EXPECT_EQ(logoRect.bottom - logoRect.top, Scaled(174, scale));
 
+    // Every control inside the window; where the panel scrolls, every one
+    // left of the scroll bar, whichever part of the panel is in view.
     const RECT content = ContentRect(window);
-    if (!stopped) {
-        for (const wchar_t* kind : {L"Static", L"ComboBox", L"Button", L"msctls_trackbar32"}) {
-            for (HWND control : ChildrenOfClass(window, kind)) {
-                if (IsWindowVisible(control)) {
-                    EXPECT_TRUE(Inside(ScreenRect(control), content))
-                        << "a " << Narrow(kind) << " \"" << Narrow(TextOf(control))
-                        << "\" lies outside the window";
-                }
+    const RECT beside = ContentRect(panel);
+    for (const wchar_t* kind : {L"Static", L"ComboBox", L"Button", L"msctls_trackbar32"}) {
+        for (HWND control : ChildrenOfClass(window, kind)) {
+            if (!IsWindowVisible(control))
+                continue;
+            const RECT at = ScreenRect(control);
+            if (!stopped) {
+                EXPECT_TRUE(Inside(at, content)) << "a " << Narrow(kind) << " \""
+                                                 << Narrow(TextOf(control))
+                                                 << "\" lies outside the window";
             }
+            EXPECT_TRUE(at.left >= beside.left && at.right <= beside.right)
+                << "a " << Narrow(kind) << " \"" << Narrow(TextOf(control)) << "\" at "
+                << at.left << ".." << at.right << " is cut off by the panel's edge at "
+                << beside.left << ".." << beside.right;
         }
     }
 
@@ -197,7 +226,7 @@ TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroug
     }
     ASSERT_TRUE(code) << "Save clicked through the X server did not end the program";
     EXPECT_EQ(*code, 0u);
-    EXPECT_EQ(ReadBytes(settings()), WithSliders(GoldenWithCrLf(), chosen));
+    EXPECT_EQ(ReadBytes(settings()), WithScreenMode(WithSliders(GoldenWithCrLf(), chosen)));
 }
 
 // Windows takes the program's DPI awareness from its manifest: the newest

@@ -9,6 +9,7 @@
 
 #include "app/Placement.h"
 #include "app/PrimaryDisplay.h"
+#include "app/WindowFrame.h"
 
 #include <wx/window.h>
 
@@ -37,7 +38,8 @@ TEST_F(WindowTest, MovedToADisplayOfAnotherDpiTakesItsSize)
         Settle();
         const double scale = dpi / 96.0;
         SCOPED_TRACE(testing::Message() << "moved to " << dpi << " dpi");
-        EXPECT_EQ(w.f.GetSize(), ScaledWindowSize(standard, scale, workArea.GetSize()));
+        EXPECT_EQ(w.f.GetSize(), ScaledWindowSize(standard, scale, workArea.GetSize(),
+                                                  ScrollBarRoom(w.panel())));
         EXPECT_TRUE(workArea.Contains(w.f.GetRect()));
         EXPECT_EQ(w.viewDistance().GetFont().GetPointSize(), 8);
         ExpectEveryControlWhole(w, scale);
