@@ -99,8 +99,9 @@ protected:
         std::system(("rm -rf " + m_state.Path() + "/*").c_str());
         WriteBytes(m_path, OldText);
         // Two names: written in place; one: replaced by a rename.
-        if (m_twoNames)
+        if (m_twoNames) {
             ASSERT_EQ(link(m_path.c_str(), m_second.c_str()), 0);
+        }
     }
 
     void SweepTheSave();
@@ -114,8 +115,9 @@ protected:
         ASSERT_EQ(std::system((Start() + " >/dev/null 2>&1").c_str()), 0) << what;
         const std::string now = ReadBytes(m_path);
         EXPECT_TRUE(now == OldText || now == ReadBytes(m_text)) << what << ": " << now.substr(0, 80);
-        if (m_twoNames)
+        if (m_twoNames) {
             EXPECT_EQ(ReadBytes(m_second), now) << what;
+        }
         const std::vector<std::string> expected =
             m_twoNames ? std::vector<std::string>{SettingsFileName, "second.info", "text"}
                        : std::vector<std::string>{SettingsFileName, "text"};
