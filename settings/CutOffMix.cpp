@@ -12,8 +12,12 @@
 // writes of a save and of its undo leave, cut off anywhere, is the file
 // piece by piece: each piece wholly the new text's or wholly the old
 // one's (zeros where the old text had ended and the disk had not yet
-// written), the new text's last piece ending where it ends. A mix split
-// inside a piece is another writer's text.
+// written), the new text's last piece ending where it ends. An undo of a
+// longer new text stopped before its cut leaves one more split: the piece
+// holding the old text's end is the old text up to there and what was
+// after it (the new text, or zeros) from there, since the undo's write
+// call ends at the old text's end. A mix split anywhere else inside a
+// piece is another writer's text.
 #include "settings/SaveCopy.h"
 
 #include "settings/CopyBytes.h"
@@ -47,13 +51,22 @@ public:
             // or the new text's, never where another writer's text stops.
             bool isNew = end <= m_header.newSize && (end % piece == 0 || end == m_header.newSize);
             bool isOld = true;
+            // Past the old text's end: all the new text's, or all zeros.
+            bool tailNew = true, tailZeros = true;
             for (std::uint64_t offset = start; offset < end; ++offset) {
                 const char byte = bytes[offset - at];
                 isNew = isNew && byte == newBytes[offset - at];
-                isOld = isOld && (offset < m_header.oldSize ? byte == oldBytes[offset - at]
-                                                            : byte == '\0');
+                if (offset < m_header.oldSize) {
+                    isOld = isOld && byte == oldBytes[offset - at];
+                } else {
+                    tailZeros = tailZeros && byte == '\0';
+                    tailNew = tailNew && offset < m_header.newSize && byte == newBytes[offset - at];
+                }
             }
-            m_fits = isNew || isOld;
+            // The undo's write ended at the old text's end inside this piece.
+            const bool undoStopped = start < m_header.oldSize && end > m_header.oldSize && isOld &&
+                                     tailNew && (end % piece == 0 || end == m_header.newSize);
+            m_fits = isNew || (isOld && tailZeros) || undoStopped;
             start = end;
         }
     }
