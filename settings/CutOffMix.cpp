@@ -124,10 +124,13 @@ FileAgainstCopy CompareWithCopy(FileBytes& file, FileBytes& copy, const SaveCopy
         return FileAgainstCopy::New;
     if (!between)
         return FileAgainstCopy::Other;
-    // Changed since the save could have: someone wrote it after, whatever
-    // it holds now.
+    // Changed when the save could not have: someone wrote it after, or set
+    // its time back, whatever it holds now. A file's time may lag the
+    // clock by its coarser tick, two seconds on FAT.
+    constexpr std::int64_t TickSlackNs = 3'000'000'000;
     const auto changed = file.LastChanged();
-    if (!changed || *changed > header.began + SaveWritesWithinNs(header))
+    if (!changed || *changed < SaturatingAdd(header.began, -TickSlackNs) ||
+        *changed > SaturatingAdd(header.began, SaveWritesWithinNs(header)))
         return FileAgainstCopy::Other;
     return FileAgainstCopy::Between;
 }

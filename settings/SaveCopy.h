@@ -3,6 +3,7 @@
 #include "settings/FileBytes.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,17 @@ struct SaveCopyHeader {
 // write and a cut to length into the system's cache (the flush after
 // changes no time): a few seconds, more for a text of many megabytes.
 std::int64_t SaveWritesWithinNs(const SaveCopyHeader& header);
+
+// a + b, held at the int64 range's ends: a copy's times and sizes are
+// read from a file anyone may have written.
+inline std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
+}
 
 // Fills a new copy: the header, the file's bytes as they are now, read
 // to their end, and the new text; flushed to disk. The header's sizes

@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         Found{"ChangedLaterThanTheSaveCould",
               [](Disk& d) { d.data->changedAt += 4'000'000'000; }, false,
               true},
+        // As the save left it, but with a time set back before the save
+        // began (touch -d, cp -p): another program's.
+        Found{"ChangedBeforeTheSaveBegan",
+              [](Disk& d) { d.data->changedAt -= 3'600'000'000'000; }, false, true},
         // A cut-off undo: the old text's first pieces written back over
         // a cut-off save's.
         Found{"UndoCutOff",
