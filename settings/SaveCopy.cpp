@@ -129,17 +129,14 @@ std::int64_t SaveWritesWithinNs(const SaveCopyHeader& header)
 
 bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header)
 {
-    header.began = SaveClockNow();
-    const std::string headerText = HeaderText(header);
-    return copy.WriteAt(0, headerText.data(), headerText.size()) && copy.Flush() &&
-           StampWriteBegins(copy, header);
+    return StampWriteBegins(copy, header);
 }
 
 bool StampWriteBegins(FileBytes& copy, SaveCopyHeader& header)
 {
     header.began = SaveClockNow();
     const std::string headerText = HeaderText(header);
-    return copy.WriteAt(0, headerText.data(), headerText.size());
+    return copy.WriteAt(0, headerText.data(), headerText.size()) && copy.Flush();
 }
 
 CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)

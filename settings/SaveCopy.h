@@ -89,10 +89,9 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
 bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header);
 
 // The time again, just before the file's first write, after the copy's
-// flushes (which a slow disk can make take minutes). Not flushed: a kill
-// leaves it in the system's cache for the next start; a power cut may
-// leave the earlier time, and then a mix is taken for another writer's
-// text and its copy set aside and told of, never applied wrongly.
+// flushes (which a slow disk can make take minutes), and flushed itself
+// (one small write): after a power cut the copy holds the time the
+// file's writes are measured from, not the earlier one.
 bool StampWriteBegins(FileBytes& copy, SaveCopyHeader& header);
 
 enum class CopyState {

@@ -127,6 +127,19 @@ TEST(AtTheNextStart, AFileOfThatNameThatIsNoCopyIsLeftAlone)
     EXPECT_EQ(disk.data->bytes, OldText);
 }
 
+// The time taken just before the file's first write is on the disk
+// before that write: after a slow copy flush and a power cut, the copy
+// must not hold the earlier time, which would make the mix another
+// writer's.
+TEST(AtTheNextStart, ThePowerCutCopyHoldsTheTimeOfTheFirstWrite)
+{
+    Disk disk;
+    disk.steps.killAt = StepWithNewBytesInTheFile(30);
+    ASSERT_THROW(disk.Write(LongerText), Killed);
+    const MemoryData& copy = *disk.copies.files["beside"];
+    EXPECT_EQ(copy.flushed, copy.bytes);
+}
+
 TEST(AtTheNextStart, AMissingFileIsNotMadeAgain)
 {
     Disk disk;
