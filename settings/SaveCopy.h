@@ -56,6 +56,10 @@ struct SaveCopyHeader {
     std::uint64_t dataOffset = 0; // where the old bytes start in the copy
 };
 
+// No settings file comes near this; a copy's header claiming more is
+// none of ours, and times reckoned from sizes stay far from overflow.
+constexpr std::uint64_t LargestCopied = std::uint64_t{1} << 40;
+
 // How long after it began a save's own writes can have changed the file:
 // a file changed later than that was changed by someone else. `began` is
 // taken just before the file's first write, and what follows is one

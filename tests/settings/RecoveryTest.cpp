@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -138,6 +140,23 @@ TEST(AtTheNextStart, ThePowerCutCopyHoldsTheTimeOfTheFirstWrite)
     ASSERT_THROW(disk.Write(LongerText), Killed);
     const MemoryData& copy = *disk.copies.files["beside"];
     EXPECT_EQ(copy.flushed, copy.bytes);
+}
+
+// A copy's header is a file anyone may have written: whatever sizes and
+// time it claims, the time bounds reckoned from them do not overflow.
+TEST(AtTheNextStart, ACopysClaimedSizesAndTimeOverflowNothing)
+{
+    SaveCopyHeader header;
+    for (const int shift : {40, 61, 62, 63}) {
+        header.oldSize = header.newSize = std::uint64_t{1} << shift;
+        EXPECT_GT(SaveWritesWithinNs(header), 0) << shift;
+        EXPECT_LE(SaveWritesWithinNs(header), std::int64_t{1} << 50) << shift;
+    }
+    const std::int64_t latest = std::numeric_limits<std::int64_t>::max() - 1;
+    EXPECT_EQ(SaturatingAdd(latest, SaveWritesWithinNs(header)),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(SaturatingAdd(std::numeric_limits<std::int64_t>::min() + 1, -3'000'000'000),
+              std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(AtTheNextStart, AMissingFileIsNotMadeAgain)
