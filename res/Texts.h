@@ -37,6 +37,9 @@ extern const char* const SaveFileBusy;
 // The file could not be read whole at start (busy, an I/O error), and
 // still cannot: a save would drop what it held.
 extern const char* const SaveFileUnread;
+// The file does not parse and a start set a cut-off save's copy aside
+// (%s): it may be a mix, and a save would drop what the copy holds.
+extern const char* const SaveFileDamagedCopySetAside;
 extern const char* const SaveCanBeRetried;
 
 // Saving where only an administrator may write: the question, naming the

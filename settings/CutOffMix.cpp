@@ -12,8 +12,12 @@
 // writes of a save and of its undo leave, cut off anywhere, is the file
 // piece by piece: each piece wholly the new text's or wholly the old
 // one's (zeros where the old text had ended and the disk had not yet
-// written), the new text's last piece ending where it ends. A mix split
-// inside a piece is another writer's text.
+// written), the new text's last piece ending where it ends. An undo of a
+// longer new text stopped before its cut leaves one more split: the piece
+// holding the old text's end is the old text up to there and what was
+// after it (the new text, or zeros) from there, since the undo's write
+// call ends at the old text's end. A mix split anywhere else inside a
+// piece is another writer's text.
 #include "settings/SaveCopy.h"
 
 #include "settings/CopyBytes.h"
@@ -46,21 +50,23 @@ public:
             // A piece of the new text is whole: it ends at a piece's end
             // or the new text's, never where another writer's text stops.
             bool isNew = end <= m_header.newSize && (end % piece == 0 || end == m_header.newSize);
-            // Past the old text's end: zeros, or, where an undo's write
-            // ended inside the piece, the new text it wrote over.
-            bool isOld = true, zeros = true, newTail = true;
+            bool isOld = true;
+            // Past the old text's end: all the new text's, or all zeros.
+            bool tailNew = true, tailZeros = true;
             for (std::uint64_t offset = start; offset < end; ++offset) {
                 const char byte = bytes[offset - at];
                 isNew = isNew && byte == newBytes[offset - at];
                 if (offset < m_header.oldSize) {
                     isOld = isOld && byte == oldBytes[offset - at];
                 } else {
-                    zeros = zeros && byte == '\0';
-                    newTail = newTail && offset < m_header.newSize && byte == newBytes[offset - at];
+                    tailZeros = tailZeros && byte == '\0';
+                    tailNew = tailNew && offset < m_header.newSize && byte == newBytes[offset - at];
                 }
             }
-            isOld = isOld && (zeros || (start < m_header.oldSize && newTail));
-            m_fits = isNew || isOld;
+            // The undo's write ended at the old text's end inside this piece.
+            const bool undoStopped = start < m_header.oldSize && end > m_header.oldSize && isOld &&
+                                     tailNew && (end % piece == 0 || end == m_header.newSize);
+            m_fits = isNew || (isOld && tailZeros) || undoStopped;
             start = end;
         }
     }
@@ -118,10 +124,13 @@ FileAgainstCopy CompareWithCopy(FileBytes& file, FileBytes& copy, const SaveCopy
         return FileAgainstCopy::New;
     if (!between)
         return FileAgainstCopy::Other;
-    // Changed since the save could have: someone wrote it after, whatever
-    // it holds now.
+    // Changed when the save could not have: someone wrote it after, or set
+    // its time back, whatever it holds now. A file's time may lag the
+    // clock by its coarser tick, two seconds on FAT.
+    constexpr std::int64_t TickSlackNs = 3'000'000'000;
     const auto changed = file.LastChanged();
-    if (!changed || *changed > header.began + SaveWritesWithinNs(header))
+    if (!changed || *changed < SaturatingAdd(header.began, -TickSlackNs) ||
+        *changed > SaturatingAdd(header.began, SaveWritesWithinNs(header)))
         return FileAgainstCopy::Other;
     return FileAgainstCopy::Between;
 }

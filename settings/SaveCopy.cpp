@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 using copy_bytes::Chunk;
@@ -123,23 +124,20 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
 
 std::int64_t SaveWritesWithinNs(const SaveCopyHeader& header)
 {
-    const std::uint64_t size = std::max(header.oldSize, header.newSize);
+    const std::uint64_t size = std::min(std::max(header.oldSize, header.newSize), LargestCopied);
     return 3'000'000'000 + static_cast<std::int64_t>(size >> 21) * 1'000'000'000;
 }
 
 bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header)
 {
-    header.began = SaveClockNow();
-    const std::string headerText = HeaderText(header);
-    return copy.WriteAt(0, headerText.data(), headerText.size()) && copy.Flush() &&
-           StampWriteBegins(copy, header);
+    return StampWriteBegins(copy, header);
 }
 
 bool StampWriteBegins(FileBytes& copy, SaveCopyHeader& header)
 {
     header.began = SaveClockNow();
     const std::string headerText = HeaderText(header);
-    return copy.WriteAt(0, headerText.data(), headerText.size());
+    return copy.WriteAt(0, headerText.data(), headerText.size()) && copy.Flush();
 }
 
 CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
@@ -171,9 +169,9 @@ CopyState ReadSaveCopy(FileBytes& copy, SaveCopyHeader& header)
         !ParseField(text, at, "began", began) || !ParseField(text, at, "piece", read.piece) ||
         !ParseField(text, at, "path", pathSize))
         return cutOff ? CopyState::Incomplete : CopyState::NotACopy;
-    constexpr std::uint64_t Absurd = std::uint64_t{1} << 62;
-    if (pathSize > (1u << 16) || read.oldSize > Absurd || read.newSize > Absurd ||
-        read.piece == 0 || read.piece > (1u << 20))
+    if (pathSize > (1u << 16) || read.oldSize > LargestCopied || read.newSize > LargestCopied ||
+        read.piece == 0 || read.piece > (1u << 20) ||
+        began > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return CopyState::NotACopy;
     read.began = static_cast<std::int64_t>(began);
     std::string path(static_cast<std::size_t>(pathSize) + 1, '\0');

@@ -3,6 +3,7 @@
 #include "settings/FileBytes.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,12 +56,27 @@ struct SaveCopyHeader {
     std::uint64_t dataOffset = 0; // where the old bytes start in the copy
 };
 
+// No settings file comes near this; a copy's header claiming more is
+// none of ours, and times reckoned from sizes stay far from overflow.
+constexpr std::uint64_t LargestCopied = std::uint64_t{1} << 40;
+
 // How long after it began a save's own writes can have changed the file:
 // a file changed later than that was changed by someone else. `began` is
 // taken just before the file's first write, and what follows is one
 // write and a cut to length into the system's cache (the flush after
 // changes no time): a few seconds, more for a text of many megabytes.
 std::int64_t SaveWritesWithinNs(const SaveCopyHeader& header);
+
+// a + b, held at the int64 range's ends: a copy's times and sizes are
+// read from a file anyone may have written.
+inline std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
+}
 
 // Fills a new copy: the header, the file's bytes as they are now, read
 // to their end, and the new text; flushed to disk. The header's sizes
@@ -77,10 +93,9 @@ bool WriteSaveCopy(FileBytes& copy, FileBytes& file, const std::string& filePath
 bool StampRestoreBegins(FileBytes& copy, SaveCopyHeader& header);
 
 // The time again, just before the file's first write, after the copy's
-// flushes (which a slow disk can make take minutes). Not flushed: a kill
-// leaves it in the system's cache for the next start; a power cut may
-// leave the earlier time, and then a mix is taken for another writer's
-// text and its copy set aside and told of, never applied wrongly.
+// flushes (which a slow disk can make take minutes), and flushed itself
+// (one small write): after a power cut the copy holds the time the
+// file's writes are measured from, not the earlier one.
 bool StampWriteBegins(FileBytes& copy, SaveCopyHeader& header);
 
 enum class CopyState {

@@ -66,6 +66,12 @@ void MyFrame::LoadSettingsIntoControls()
     } catch (const SettingsReadIncomplete&) {
         m_settingsUnread = true;
     } catch (const pt::info_parser_error&) {
+        // Damaged, or a mix the start could not take for one: not read
+        // whole while its copy was set aside.
+        if (!interrupted.keptCopies.empty()) {
+            m_copiesSetAside = interrupted.keptCopies;
+            m_settingsUnread = true;
+        }
     }
     try {
         ApplySettingsToControls();

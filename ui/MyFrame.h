@@ -94,6 +94,10 @@ private:
     // writable, an I/O error): the file may be a mix of two texts, so Save
     // settles the copy and reads the file again, or writes nothing.
     bool m_copiesUnsettled = false;
+    // Copies a start set aside while the file did not parse: the file may
+    // be a mix the start could not tell for one, so Save writes nothing
+    // until it parses again (or is gone) and names the copies.
+    std::vector<std::string> m_copiesSetAside;
     // Then what the window showed once loaded, and whether Save has since
     // settled the copy and read the file again: the controls the player
     // left as shown take the file's values (see ValuesToSave()).

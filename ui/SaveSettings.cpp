@@ -108,16 +108,26 @@ bool MyFrame::ReadSettingsLeftUnread()
     } catch (const SettingsReadIncomplete&) {
         unread = true;
     } catch (const boost::property_tree::file_parser_error&) {
+        // Still not parsing beside a copy set aside: the copy may hold what
+        // a save from the empty tree would drop. A file gone is no loss.
+        unread = !m_copiesSetAside.empty() && SettingsFileAvailable(SettingsFileName);
     }
     if (unread) {
         wxFileName file(UiText(SettingsFileName));
         file.MakeAbsolute();
+        wxString why = UiText(texts::SaveFileUnread);
+        if (!m_copiesSetAside.empty()) {
+            wxString places;
+            for (const std::string& copy : m_copiesSetAside)
+                places += (places.empty() ? "" : "\n") + UiPath(copy);
+            why = wxString::Format(UiText(texts::SaveFileDamagedCopySetAside), places);
+        }
         wxMessageBox(wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" +
-                         UiText(texts::SaveFileUnread) + "\n\n" +
-                         UiText(texts::SaveCanBeRetried),
+                         why + "\n\n" + UiText(texts::SaveCanBeRetried),
                      GetTitle(), wxOK | wxICON_ERROR, this);
         return false;
     }
+    m_copiesSetAside.clear();
     m_readAfterCopies = m_copiesUnsettled;
     m_copiesUnsettled = false;
     m_settingsUnread = false;

@@ -134,8 +134,11 @@ std::optional<std::int64_t> FdBytes::LastChanged()
         Failed();
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
-           status.st_mtim.tv_nsec;
+    // The status change time: another program may set the modification
+    // time to any moment (utimes, touch -d, cp -p), never this one, which
+    // every write moves on too.
+    return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 +
+           status.st_ctim.tv_nsec;
 }
 
 // flock, not fcntl locks: those belong to the process, so another

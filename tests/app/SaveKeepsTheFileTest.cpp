@@ -276,3 +276,36 @@ TEST_F(SaveInTheProgram, ACutOffMixReadUnderAnotherProgramsLockLosesNoKey)
     EXPECT_NE(saved.find("keep this value"), std::string::npos) << saved;
     EXPECT_NE(saved.find("x 120"), std::string::npos) << saved;
 }
+
+// A cut-off save's copy, and a file since changed into text that does not
+// parse: the start sets the copy aside and tells where. That file may be
+// a mix the start could not take for one, not damage: Save writes
+// nothing from the empty tree, and says so again, while it stays so.
+TEST_F(SaveInTheProgram, AFileThatDoesNotParseBesideACopySetAsideIsNotReplaced)
+{
+    std::ofstream(settings(), std::ios::binary) << OldContent();
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    const std::string newText = "Video\n{\n    AnisoFiltration 16\n}\n";
+    std::ofstream(folder + "/new.info", std::ios::binary) << newText;
+    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
+                                folder + "/new.info' " + std::to_string(newText.size());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string since = OldContent() + "Broken\n{\n";
+    std::ofstream(folder + "/second.info", std::ios::binary) << since;
+
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const Window told = WaitForMessage(window, 30s);
+    ASSERT_NE(told, 0u) << "the player was not told of the copy";
+    RequestClose(display, told);
+    WaitUntilGone(told);
+    const Window refused = ClickSaveUntilMessage(window);
+    ASSERT_NE(refused, 0u) << "Save did not tell the player";
+    EXPECT_EQ(ReadFile(settings()), since) << "Save wrote from the empty tree";
+    RequestClose(display, refused);
+    WaitUntilGone(refused);
+    RequestClose(display, window);
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
+    program = {};
+}

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -97,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         Found{"ChangedLaterThanTheSaveCould",
               [](Disk& d) { d.data->changedAt += 4'000'000'000; }, false,
               true},
+        // As the save left it, but with a time set back before the save
+        // began (touch -d, cp -p): another program's.
+        Found{"ChangedBeforeTheSaveBegan",
+              [](Disk& d) { d.data->changedAt -= 3'600'000'000'000; }, false, true},
         // A cut-off undo: the old text's first pieces written back over
         // a cut-off save's.
         Found{"UndoCutOff",
@@ -121,6 +127,36 @@ TEST(AtTheNextStart, AFileOfThatNameThatIsNoCopyIsLeftAlone)
     EXPECT_EQ(recovered.keptCopies, Places{});
     EXPECT_EQ(disk.copies.files["beside"]->bytes, notes);
     EXPECT_EQ(disk.data->bytes, OldText);
+}
+
+// The time taken just before the file's first write is on the disk
+// before that write: after a slow copy flush and a power cut, the copy
+// must not hold the earlier time, which would make the mix another
+// writer's.
+TEST(AtTheNextStart, ThePowerCutCopyHoldsTheTimeOfTheFirstWrite)
+{
+    Disk disk;
+    disk.steps.killAt = StepWithNewBytesInTheFile(30);
+    ASSERT_THROW(disk.Write(LongerText), Killed);
+    const MemoryData& copy = *disk.copies.files["beside"];
+    EXPECT_EQ(copy.flushed, copy.bytes);
+}
+
+// A copy's header is a file anyone may have written: whatever sizes and
+// time it claims, the time bounds reckoned from them do not overflow.
+TEST(AtTheNextStart, ACopysClaimedSizesAndTimeOverflowNothing)
+{
+    SaveCopyHeader header;
+    for (const int shift : {40, 61, 62, 63}) {
+        header.oldSize = header.newSize = std::uint64_t{1} << shift;
+        EXPECT_GT(SaveWritesWithinNs(header), 0) << shift;
+        EXPECT_LE(SaveWritesWithinNs(header), std::int64_t{1} << 50) << shift;
+    }
+    const std::int64_t latest = std::numeric_limits<std::int64_t>::max() - 1;
+    EXPECT_EQ(SaturatingAdd(latest, SaveWritesWithinNs(header)),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(SaturatingAdd(std::numeric_limits<std::int64_t>::min() + 1, -3'000'000'000),
+              std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(AtTheNextStart, AMissingFileIsNotMadeAgain)

@@ -5,6 +5,7 @@
 #include "settings/BoundedWait.h"
 #include "settings/InterruptedSave.h"
 #include "settings/SettingsFile.h"
+#include "settings/linux/FdBytes.h"
 
 #include "CutOffSave.h"
 #include "Saving.h"
@@ -75,6 +76,18 @@ TEST_F(LaterWriter, AnotherProgramsTextAfterACutOffSaveIsKept)
     EXPECT_FALSE(found.restored);
     EXPECT_EQ(found.keptCopies, std::vector<std::string>{copy + ".kept"});
     EXPECT_EQ(ReadBytes(path), "Input\n{\n    x 59\n}\n");
+}
+
+// Another program may set the file's time to any moment (touch -d, cp -p):
+// a start still sees when its bytes last changed.
+TEST_F(LaterWriter, AFileTimeSetBackIsNotTakenForWhenItChanged)
+{
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0), 0);
+    FdBytes file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto changed = file.LastChanged();
+    ASSERT_TRUE(changed);
+    EXPECT_GT(*changed, SaveClockNow() - 60'000'000'000);
 }
 
 // A process holding the file's lock: another account's that may only

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -105,6 +107,7 @@ protected:
     }
 
     void SweepTheSave();
+    void SweepTheStartsUndo(const std::string& text, std::uint64_t cutTo);
 
     std::string Save() const { return std::string(SKARVANE_SETTINGS_STEP) + " save " + m_path + " " + m_text; }
     std::string Start() const { return std::string(SKARVANE_SETTINGS_STEP) + " start " + m_path; }
@@ -164,22 +167,26 @@ void Sweep::SweepTheSave()
         }
 }
 
-TEST_F(Sweep, AStartsUndoStoppedAtAnyCall)
+// A start's undo of the mix the cut-off save left, stopped at every call:
+// the save of `text` is killed before it cuts the file to its length, and
+// `cutTo`, when not zero, shortens the file to what a kill inside the
+// save's write would have left.
+void Sweep::SweepTheStartsUndo(const std::string& text, std::uint64_t cutTo)
 {
-    // A save of a shorter text cut off before it cuts the file to its new
-    // length: the new text, then the old one's end, and the copy. The
-    // start puts the old text back.
-    WriteBytes(m_text, "Video\n{\n}\n");
+    WriteBytes(m_text, text);
     const std::string cutOff = "strace -f -o /dev/null -e trace=ftruncate "
                                "-e inject=ftruncate:signal=KILL:when=1 " +
                                Save() + " >/dev/null 2>&1";
     const auto cut = [&] {
         Reset();
         std::system(cutOff.c_str());
+        if (cutTo)
+            ASSERT_EQ(truncate(m_path.c_str(), static_cast<off_t>(cutTo)), 0);
     };
     cut();
     ASSERT_EQ(access((m_path + ".before-save").c_str(), F_OK), 0) << "the save left its copy";
-    ASSERT_EQ(ReadBytes(m_path).size(), OldText.size()) << "a mix";
+    ASSERT_EQ(ReadBytes(m_path).size(), cutTo ? cutTo : std::max(OldText.size(), text.size()))
+        << "a mix";
     for (const bool kill : {true, false})
         for (const char* call : Calls) {
             cut();
@@ -193,6 +200,21 @@ TEST_F(Sweep, AStartsUndoStoppedAtAnyCall)
                     return;
             }
         }
+}
+
+// A shorter text: the new text, then the old one's end. The start puts
+// the old text back.
+TEST_F(Sweep, AStartsUndoStoppedAtAnyCall)
+{
+    SweepTheStartsUndo("Video\n{\n}\n", 0);
+}
+
+// A longer text whose write was killed between pages: its first 4096
+// bytes. An undo stopped before its cut leaves the old text and then the
+// new one's bytes past the old end, inside one piece.
+TEST_F(Sweep, AStartsUndoOfALongerTextStoppedAtAnyCall)
+{
+    SweepTheStartsUndo(NewText, 4096);
 }
 
 } // namespace
