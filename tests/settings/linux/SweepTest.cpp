@@ -180,8 +180,9 @@ void Sweep::SweepTheStartsUndo(const std::string& text, std::uint64_t cutTo)
     const auto cut = [&] {
         Reset();
         std::system(cutOff.c_str());
-        if (cutTo)
+        if (cutTo) {
             ASSERT_EQ(truncate(m_path.c_str(), static_cast<off_t>(cutTo)), 0);
+        }
     };
     cut();
     ASSERT_EQ(access((m_path + ".before-save").c_str(), F_OK), 0) << "the save left its copy";
