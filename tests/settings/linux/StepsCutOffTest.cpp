@@ -152,13 +152,21 @@ TEST(ARootSaveInAnotherAccountsFolder, RetiresNoCopyThroughASwappedLink)
     const std::string step = SKARVANE_SETTINGS_STEP;
     const pid_t save = fork();
     if (save == 0)
-        _exit(std::system(("strace -f -o /dev/null -e trace=renameat "
+        // LeakSanitizer cannot work under ptrace: the save under strace
+        // leaves leak checks to the runs that need no tracer.
+        _exit(std::system(("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                           "strace -f -o /dev/null -e trace=renameat "
                            "-e inject=renameat:delay_exit=2000000:when=1 " +
                            step + " write " + game + "/" + SettingsFileName + " >/dev/null 2>&1")
                               .c_str()) == 0
                   ? 0
                   : 1);
-    sleep(1);
+    // The owner swaps the folder once the rename has been made, while the
+    // save is held before it retires earlier copies (a slow start, as under
+    // a sanitizer, must not let the swap come first).
+    for (int tries = 0; tries < 1000 && ReadBytes(game + "/" + SettingsFileName) == "Width 1\n";
+         ++tries)
+        usleep(10000);
     EXPECT_EQ(std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c \"mv '" +
                            game + "' '" + game + ".old' && ln -s '" + rootOnly + "' '" + game +
                            "'\"")
