@@ -299,14 +299,20 @@ TEST_F(ProgramTest, ScreenShrunkWhileOpenFitsAndGrownAgainGoesBack)
         }
         return false;
     };
-    // (xrandr may complain of the output, larger than the new screen; the
-    // screen changes all the same.)
-    std::system("xrandr --fb 1024x600 >/dev/null 2>&1");
+    // The monitor's mode is lowered, as a player lowering the resolution
+    // does; the screen follows it. (Changing only the screen's size would
+    // switch the monitor off, a different case.)
+    const std::string monitor =
+        "$(xrandr | awk '/ connected/ { print $1; exit }')";
+    std::system(("xrandr --newmode 1024x600 49 1024 1072 1168 1312 600 603 613 624 "
+                 ">/dev/null 2>&1; xrandr --addmode " + monitor + " 1024x600 >/dev/null 2>&1; "
+                 "xrandr --output " + monitor + " --mode 1024x600")
+                    .c_str());
     EXPECT_TRUE(settlesAt([](const XRectangle& f) {
         return f.width == 300 && f.height == 600 && f.x >= 0 && f.y >= 0 && f.x + 300 <= 1024;
     })) << "frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
 
-    std::system(("xrandr --fb " + usual + " >/dev/null 2>&1").c_str());
+    std::system(("xrandr --output " + monitor + " --mode " + usual).c_str());
     EXPECT_TRUE(settlesAt([](const XRectangle& f) { return f.width == 300 && f.height == 625; }))
         << "frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
 
