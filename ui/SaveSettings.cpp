@@ -185,13 +185,14 @@ void MyFrame::OnAdministratorSaveEnded()
     Close(true);
 }
 
-// While the elevated copy saves, a request to close the window (another
-// program's, as taskkill sends) is refused: the window would hang in the
-// wait for the copy and then vanish without telling how the save went. A
-// close that cannot be refused (the session ends) still waits for it.
+// While a save runs (the elevated copy's, or Save waiting for another
+// program to let go of the file, when the window still takes its frame's
+// close button), a request to close the window is refused: the window
+// would vanish without telling how the save went. A close that cannot be
+// refused (the session ends) still waits for the elevated copy.
 void MyFrame::OnCloseWindow(wxCloseEvent& event)
 {
-    if (m_administratorWait && event.CanVeto()) {
+    if ((m_administratorWait || m_saving) && event.CanVeto()) {
         event.Veto();
         return;
     }
