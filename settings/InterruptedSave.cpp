@@ -6,8 +6,6 @@
 #include "settings/SystemFiles.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -253,13 +251,11 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
         return {};
     system_files::RemoveLeftTemporaryFiles(resolved);
     const std::unique_ptr<CopyStore> copies = system_files::CopiesOf(resolved);
-    const std::unique_ptr<FileBytes> file = system_files::OpenExisting(resolved);
-    // There, a plain file, and yet not opened (an I/O error): its copies
-    // wait for a start that can open it.
-    std::error_code lookError;
-    const auto status = std::filesystem::status(std::filesystem::u8path(resolved), lookError);
-    if (!file && (std::filesystem::is_regular_file(status) ||
-                  (lookError && lookError != std::errc::no_such_file_or_directory))) {
+    bool there = false;
+    const std::unique_ptr<FileBytes> file = copies->OpenFile(there);
+    // There, and yet not opened (an I/O error): its copies wait for a
+    // start that can open it.
+    if (!file && there) {
         InterruptedSave later = WaitingForFile(*copies);
         later.copiesNotAppliedYet.swap(later.copiesWaitingForFile);
         return later;

@@ -41,13 +41,6 @@ std::wstring VolumeOf(const std::string& path)
     return root;
 }
 
-std::unique_ptr<FileBytes> Opened(HANDLE handle, bool writable)
-{
-    if (handle == INVALID_HANDLE_VALUE)
-        return nullptr;
-    return std::make_unique<HandleBytes>(handle, writable);
-}
-
 std::wstring FolderOf(const std::wstring& path)
 {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -92,6 +85,39 @@ public:
         if (volume.empty() || volume != VolumeOf(m_file))
             return nullptr;
         return std::make_unique<WindowsCopies>(path);
+    }
+
+    std::unique_ptr<FileBytes> OpenFile(bool& there) override
+    {
+        there = true;
+        std::wstring name;
+        HeldFolder* folder = Locate(m_file, name);
+        if (!folder || !folder->Get())
+            return nullptr;
+        const ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        Handle opened;
+        bool writable = true;
+        DWORD error = OpenHere(m_file, GENERIC_READ | GENERIC_WRITE, share, opened);
+        if (error == ERROR_ACCESS_DENIED) {
+            writable = false;
+            error = OpenHere(m_file, GENERIC_READ, share, opened);
+        }
+        if (error) {
+            // A folder in its place is no settings file.
+            const DWORD attributes = EntryAttributes(folder->Get(), name);
+            there = attributes == INVALID_FILE_ATTRIBUTES
+                        ? error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND
+                        : (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+            return nullptr;
+        }
+        const HANDLE handle = opened.Get();
+        auto file = std::make_unique<HandleBytes>(opened.Release(), writable);
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileType(handle) != FILE_TYPE_DISK ||
+            !GetFileInformationByHandle(handle, &information) ||
+            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return nullptr;
+        return file;
     }
 
     // Only this user (and the administrators) may write it, whatever the
@@ -216,24 +242,6 @@ bool ResolvePath(std::string& path, unsigned long& error)
     }
     path = resolved;
     return true;
-}
-
-std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
-{
-    const std::wstring wide = Widen(path);
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool writable = true;
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        writable = false;
-        handle = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    auto file = Opened(handle, writable);
-    if (!file || GetFileType(handle) != FILE_TYPE_DISK)
-        return nullptr;
-    return file;
 }
 
 std::unique_ptr<CopyStore> CopiesOf(const std::string& path)

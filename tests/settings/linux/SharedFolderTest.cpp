@@ -4,6 +4,7 @@
 // itself. Another user's link is not followed, and nothing is written.
 #include "Saving.h"
 #include "TestFiles.h"
+#include "settings/SystemFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -168,5 +169,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwappedIn, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "AFolderOnTheWay" : "TheFile";
                          });
+
+std::string ReadWhole(FileBytes& file)
+{
+    char buffer[256];
+    std::size_t got = 0;
+    return file.ReadAt(0, buffer, sizeof buffer, got) ? std::string(buffer, got) : "(unread)";
+}
+
+// A start opens the file through the folder it holds, as it holds the
+// copies there: the folder swapped for a link to another one since, or
+// a link put at the file's name since, leads it nowhere else.
+TEST(FileThroughTheHeldFolder, ALinkSwappedInSinceIsNotFollowed)
+{
+    TestFolder test;
+    const std::string game = test.File("game");
+    const std::string other = test.File("other");
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    const std::string path = game + "/" + SettingsFileName;
+    WriteBytes(path, "Video\n{\n}\n");
+    WriteBytes(other + "/" + SettingsFileName, "secret 1\n");
+
+    const auto copies = system_files::CopiesOf(path);
+    ASSERT_EQ(rename(game.c_str(), test.File("aside").c_str()), 0);
+    ASSERT_EQ(symlink(other.c_str(), game.c_str()), 0);
+    bool there = false;
+    auto file = copies->OpenFile(there);
+    ASSERT_TRUE(file) << "the file in the folder held";
+    EXPECT_EQ(ReadWhole(*file), "Video\n{\n}\n");
+
+    const std::string aside = test.File("aside/") + SettingsFileName;
+    ASSERT_EQ(rename(aside.c_str(), test.File("aside/moved").c_str()), 0);
+    ASSERT_EQ(symlink((other + "/" + SettingsFileName).c_str(), aside.c_str()), 0);
+    file = copies->OpenFile(there);
+    EXPECT_FALSE(file) << "opened through a link put at the file's name: " << ReadWhole(*file);
+    EXPECT_TRUE(there) << "a link in the file's place leaves its copies waiting";
+}
 
 } // namespace
