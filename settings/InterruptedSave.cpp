@@ -27,12 +27,11 @@ enum class Verdict {
 bool MarkedThrough(const FileBytes::Identity& identity, const std::string& filePath,
                    CopyStore& copies)
 {
-    for (const std::string& place : copies.MarkPlaces(identity)) {
-        const std::unique_ptr<FileBytes> mark = copies.Open(place);
-        if (mark && NamedPath(*mark) == filePath)
-            return true;
-    }
-    return false;
+    bool marked = false;
+    ForEachMark(identity, copies, [&](const std::string&, auto&, const auto& named) {
+        marked = marked || named == filePath;
+    });
+    return marked;
 }
 
 // How a name's copies are looked at: from a start through that name, or
@@ -226,18 +225,15 @@ InterruptedSave SettleThroughMarks(const std::string& filePath, FileBytes& file,
     const auto identity = file.Id();
     if (!identity)
         return found;
-    for (const std::string& place : copies.MarkPlaces(*identity)) {
-        std::unique_ptr<FileBytes> mark = copies.Open(place);
-        const auto named = mark ? NamedPath(*mark) : std::nullopt;
+    ForEachMark(*identity, copies, [&](const std::string&, auto& mark, const auto& named) {
         mark.reset();
         if (!named || *named == filePath)
-            continue;
+            return;
         const std::unique_ptr<CopyStore> otherCopies = copies.CopiesOfName(*named);
-        if (!otherCopies)
-            continue;
-        Merge(found, lock.Held() ? SettleHeld(*named, &file, *otherCopies, Through::Mark)
-                                 : WaitingForFile(*otherCopies));
-    }
+        if (otherCopies)
+            Merge(found, lock.Held() ? SettleHeld(*named, &file, *otherCopies, Through::Mark)
+                                     : WaitingForFile(*otherCopies));
+    });
     return found;
 }
 
