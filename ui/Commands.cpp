@@ -120,7 +120,7 @@ void MyFrame::OnSave(wxCommandEvent&)
         const Raised saving(m_saving);
         written = SaveFromControls();
     }
-    if (written)
+    if (written || m_closeAfterSave)
         Close(true);
 }
 
@@ -143,6 +143,9 @@ bool MyFrame::SaveFromControls()
 // Back to the values the window was built with; the file is untouched.
 void MyFrame::OnReset(wxCommandEvent&)
 {
+    // Not under a save that is reading the controls or telling its end.
+    if (m_saving)
+        return;
     // Modes still on their way come with their first entry selected.
     m_storedMsaaApplies = false;
     SelectIndex(*m_screenModeChoice, DefaultScreenModeIndex());

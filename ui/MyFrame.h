@@ -118,6 +118,9 @@ private:
     // Save is running: it may wait a few seconds for another program to
     // let go of the file, while the window keeps drawing.
     bool m_saving = false;
+    // A close that could not be refused came meanwhile: done once Save
+    // has told how it went.
+    bool m_closeAfterSave = false;
     // Turns of the wheel over a list or slider that the panel takes instead.
     std::unique_ptr<WheelToPanel> m_wheelToPanel;
 

@@ -186,13 +186,22 @@ void MyFrame::OnAdministratorSaveEnded()
 }
 
 // While a save runs (the elevated copy's, or Save waiting for another
-// program to let go of the file, when the window still takes its frame's
-// close button), a request to close the window is refused: the window
-// would vanish without telling how the save went. A close that cannot be
-// refused (the session ends) still waits for the elevated copy.
+// program to let go of the file or telling how it went, when the window
+// still takes its frame's close button and a screen reader's Cancel), a
+// request to close the window is refused: the window would vanish without
+// telling how the save went. A close that cannot be refused (Cancel, the
+// session's end) comes once Save has told it, or waits for the elevated
+// copy.
 void MyFrame::OnCloseWindow(wxCloseEvent& event)
 {
-    if ((m_administratorWait || m_saving) && event.CanVeto()) {
+    if (m_saving) {
+        if (event.CanVeto())
+            event.Veto();
+        else
+            m_closeAfterSave = true;
+        return;
+    }
+    if (m_administratorWait && event.CanVeto()) {
         event.Veto();
         return;
     }
