@@ -17,4 +17,8 @@ bool Retry(const std::function<Attempt()>& attempt, int milliseconds);
 // default.
 void SetWhileWaiting(std::function<void()> hook);
 
+// What runs once a wait that ran the hook above has ended, before the
+// caller goes on: the window lets go of what it held back meanwhile.
+void SetAfterWaiting(std::function<void()> hook);
+
 } // namespace bounded_wait

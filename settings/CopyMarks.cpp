@@ -53,16 +53,23 @@ HeldMark MarkSaveThrough(const FileBytes::Identity& identity, const std::string&
     return {};
 }
 
-void ForgetMarks(const FileBytes::Identity& identity, const std::string& filePath,
-                 CopyStore& copies)
+void ForEachMark(const FileBytes::Identity& identity, CopyStore& copies, const MarkVisit& visit)
 {
     for (const std::string& place : copies.MarkPlaces(identity)) {
         std::unique_ptr<FileBytes> mark = copies.Open(place);
-        if (!mark)
-            continue;
-        const auto named = NamedPath(*mark);
+        if (mark) {
+            const auto named = NamedPath(*mark);
+            visit(place, mark, named);
+        }
+    }
+}
+
+void ForgetMarks(const FileBytes::Identity& identity, const std::string& filePath,
+                 CopyStore& copies)
+{
+    ForEachMark(identity, copies, [&](const std::string& place, auto& mark, const auto& named) {
         mark.reset();
         if (!named || *named == filePath)
             copies.Remove(place);
-    }
+    });
 }

@@ -3,6 +3,7 @@
 #include "settings/FileBytes.h"
 #include "settings/SaveCopy.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,12 @@ HeldMark MarkSaveThrough(const FileBytes::Identity& identity, const std::string&
 
 // The path a mark names; none when it is not a whole mark.
 std::optional<std::string> NamedPath(FileBytes& mark);
+
+// Each mark of the file there is, open, with the path it names (none
+// when it is no whole mark); `visit` may close it.
+using MarkVisit = std::function<void(const std::string& place, std::unique_ptr<FileBytes>& mark,
+                                     const std::optional<std::string>& named)>;
+void ForEachMark(const FileBytes::Identity& identity, CopyStore& copies, const MarkVisit& visit);
 
 // A start through filePath has settled the copies there: its marks, and
 // ones that are no marks (cut off while written), go.

@@ -6,8 +6,6 @@
 #include "settings/SystemFiles.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -29,12 +27,11 @@ enum class Verdict {
 bool MarkedThrough(const FileBytes::Identity& identity, const std::string& filePath,
                    CopyStore& copies)
 {
-    for (const std::string& place : copies.MarkPlaces(identity)) {
-        const std::unique_ptr<FileBytes> mark = copies.Open(place);
-        if (mark && NamedPath(*mark) == filePath)
-            return true;
-    }
-    return false;
+    bool marked = false;
+    ForEachMark(identity, copies, [&](const std::string&, auto&, const auto& named) {
+        marked = marked || named == filePath;
+    });
+    return marked;
 }
 
 // How a name's copies are looked at: from a start through that name, or
@@ -228,18 +225,15 @@ InterruptedSave SettleThroughMarks(const std::string& filePath, FileBytes& file,
     const auto identity = file.Id();
     if (!identity)
         return found;
-    for (const std::string& place : copies.MarkPlaces(*identity)) {
-        std::unique_ptr<FileBytes> mark = copies.Open(place);
-        const auto named = mark ? NamedPath(*mark) : std::nullopt;
+    ForEachMark(*identity, copies, [&](const std::string&, auto& mark, const auto& named) {
         mark.reset();
         if (!named || *named == filePath)
-            continue;
+            return;
         const std::unique_ptr<CopyStore> otherCopies = copies.CopiesOfName(*named);
-        if (!otherCopies)
-            continue;
-        Merge(found, lock.Held() ? SettleHeld(*named, &file, *otherCopies, Through::Mark)
-                                 : WaitingForFile(*otherCopies));
-    }
+        if (otherCopies)
+            Merge(found, lock.Held() ? SettleHeld(*named, &file, *otherCopies, Through::Mark)
+                                     : WaitingForFile(*otherCopies));
+    });
     return found;
 }
 
@@ -253,13 +247,11 @@ InterruptedSave RecoverInterruptedSave(const std::string& path)
         return {};
     system_files::RemoveLeftTemporaryFiles(resolved);
     const std::unique_ptr<CopyStore> copies = system_files::CopiesOf(resolved);
-    const std::unique_ptr<FileBytes> file = system_files::OpenExisting(resolved);
-    // There, a plain file, and yet not opened (an I/O error): its copies
-    // wait for a start that can open it.
-    std::error_code lookError;
-    const auto status = std::filesystem::status(std::filesystem::u8path(resolved), lookError);
-    if (!file && (std::filesystem::is_regular_file(status) ||
-                  (lookError && lookError != std::errc::no_such_file_or_directory))) {
+    bool there = false;
+    const std::unique_ptr<FileBytes> file = copies->OpenFile(there);
+    // There, and yet not opened (an I/O error): its copies wait for a
+    // start that can open it.
+    if (!file && there) {
         InterruptedSave later = WaitingForFile(*copies);
         later.copiesNotAppliedYet.swap(later.copiesWaitingForFile);
         return later;

@@ -39,20 +39,16 @@ void RetireCopiesOf(const std::string& path)
 void RetireMarkedCopies(const FileBytes::Identity& identity, const std::string& filePath,
                         CopyStore& copies)
 {
-    for (const std::string& place : copies.MarkPlaces(identity)) {
-        std::unique_ptr<FileBytes> mark = copies.Open(place);
-        if (!mark)
-            continue;
-        const auto named = NamedPath(*mark);
+    ForEachMark(identity, copies, [&](const std::string& place, auto& mark, const auto& named) {
         if (named && *named != filePath) {
             const std::unique_ptr<CopyStore> other = copies.CopiesOfName(*named);
             if (!other)
-                continue;
+                return;
             // Only this file's: the other name may lead to another file
             // by now.
             RetireCopies(*named, *other, &identity);
         }
         mark.reset();
         copies.Remove(place);
-    }
+    });
 }

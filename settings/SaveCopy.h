@@ -40,6 +40,14 @@ public:
     // The store of the same file reached by another of its names, a full
     // path; none where the store cannot tell.
     virtual std::unique_ptr<CopyStore> CopiesOfName(const std::string&) const { return nullptr; }
+
+    // The file the copies are of, opened through the folder the store
+    // holds (a link put at its name since is not followed), to read and,
+    // where the user may, to write. None when no plain file opens there;
+    // then `there` tells whether one may be there all the same (it would
+    // not open, its name could not be looked at, a link stands in its
+    // place), so that its copies wait for a start that can open it.
+    virtual std::unique_ptr<FileBytes> OpenFile(bool& there) = 0;
 };
 
 // What a copy says of itself.

@@ -16,13 +16,17 @@ namespace system_files {
 // followed, the system's error code telling why.
 bool ResolvePath(std::string& path, unsigned long& error);
 
-// The plain file at a resolved path, opened to read and, where the user
-// may, to write; none when there is none.
-std::unique_ptr<FileBytes> OpenExisting(const std::string& path);
-
 // Where copies of the file at a resolved path go while it is written in
 // place: beside it, then in the user's own state folder.
 std::unique_ptr<CopyStore> CopiesOf(const std::string& path);
+
+// The plain file at a resolved path, opened through its folder to read
+// and, where the user may, to write; none when there is none.
+inline std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
+{
+    bool there = false;
+    return CopiesOf(path)->OpenFile(there);
+}
 
 // Removes what a save by replacement killed before its rename left
 // beside the file: its temporary file, this user's own, that no save

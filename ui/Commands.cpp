@@ -34,6 +34,18 @@ void SelectIndex(wxChoice& choice, int index)
         choice.SetSelection(index);
 }
 
+// A flag that is up while a scope runs, whichever way it is left.
+class Raised {
+public:
+    explicit Raised(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~Raised() { m_flag = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 // One table connects and disconnects, so the two can never drift apart.
@@ -101,8 +113,20 @@ EngineSettings MyFrame::SettingsFromControls() const
 void MyFrame::OnSave(wxCommandEvent&)
 {
     // One save at a time: an elevated copy may still be writing the file.
-    if (m_administratorWait)
+    if (m_administratorWait || m_saving)
         return;
+    bool written = false;
+    {
+        const Raised saving(m_saving);
+        written = SaveFromControls();
+    }
+    if (written || m_closeAfterSave)
+        Close(true);
+}
+
+// The values the controls show, into the file; true once it holds them.
+bool MyFrame::SaveFromControls()
+{
     AwaitMsaaModes();
     SettingsFallbacks fallbacks;
     // With no display mode to offer, the display's current size is the
@@ -111,15 +135,17 @@ void MyFrame::OnSave(wxCommandEvent&)
     fallbacks.screenMode = {static_cast<std::uint32_t>(std::max(display.GetWidth(), 0)),
                             static_cast<std::uint32_t>(std::max(display.GetHeight(), 0))};
     if (!ReadSettingsLeftUnread())
-        return;
+        return false;
     PutEngineSettings(m_settings, ValuesToSave(), fallbacks);
-    if (WriteSettings())
-        Close(true);
+    return WriteSettings();
 }
 
 // Back to the values the window was built with; the file is untouched.
 void MyFrame::OnReset(wxCommandEvent&)
 {
+    // Not under a save that is reading the controls or telling its end.
+    if (m_saving)
+        return;
     // Modes still on their way come with their first entry selected.
     m_storedMsaaApplies = false;
     SelectIndex(*m_screenModeChoice, DefaultScreenModeIndex());

@@ -11,6 +11,7 @@
 #include <wx/filefn.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 // The window is built in stages: the frame and its icon, the controls
 // (which fill the two catalogues on the way), the stored settings, and
@@ -46,6 +47,14 @@ MyFrame::MyFrame(const wxString& title)
     bounded_wait::SetWhileWaiting([] {
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_UI);
+    });
+    // The clicks and keys held back meanwhile then reach a disabled
+    // window: none of them answers, unseen, the message Save may show next.
+    bounded_wait::SetAfterWaiting([] {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+            const wxWindowDisabler disabled;
+            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        }
     });
 }
 

@@ -70,6 +70,7 @@ private:
     void PassWheelToPanel();
     bool WheelScrollsPanel(bool focusGiven) const;
     EngineSettings SettingsFromControls() const;
+    bool SaveFromControls();
     bool WriteSettings();
     bool ReadSettingsLeftUnread();
     EngineSettings ValuesToSave();
@@ -114,6 +115,12 @@ private:
     // A save with administrator rights while its elevated copy runs; Save
     // does nothing meanwhile.
     std::unique_ptr<AdministratorWait> m_administratorWait;
+    // Save is running: it may wait a few seconds for another program to
+    // let go of the file, while the window keeps drawing.
+    bool m_saving = false;
+    // A close that could not be refused came meanwhile: done once Save
+    // has told how it went.
+    bool m_closeAfterSave = false;
     // Turns of the wheel over a list or slider that the panel takes instead.
     std::unique_ptr<WheelToPanel> m_wheelToPanel;
 

@@ -185,12 +185,22 @@ void MyFrame::OnAdministratorSaveEnded()
     Close(true);
 }
 
-// While the elevated copy saves, a request to close the window (another
-// program's, as taskkill sends) is refused: the window would hang in the
-// wait for the copy and then vanish without telling how the save went. A
-// close that cannot be refused (the session ends) still waits for it.
+// While a save runs (the elevated copy's, or Save waiting for another
+// program to let go of the file or telling how it went, when the window
+// still takes its frame's close button and a screen reader's Cancel), a
+// request to close the window is refused: the window would vanish without
+// telling how the save went. A close that cannot be refused (Cancel, the
+// session's end) comes once Save has told it, or waits for the elevated
+// copy.
 void MyFrame::OnCloseWindow(wxCloseEvent& event)
 {
+    if (m_saving) {
+        if (event.CanVeto())
+            event.Veto();
+        else
+            m_closeAfterSave = true;
+        return;
+    }
     if (m_administratorWait && event.CanVeto()) {
         event.Veto();
         return;

@@ -13,7 +13,10 @@
 class HeldFolder {
 public:
     // A folder held already, by a handle of its own.
-    explicit HeldFolder(int held) : m_fd(fcntl(held, F_DUPFD_CLOEXEC, 0)) {}
+    explicit HeldFolder(int held)
+        : m_fd(fcntl(held, F_DUPFD_CLOEXEC, 0)), m_error(m_fd < 0 ? errno : 0)
+    {
+    }
     explicit HeldFolder(const std::string& folder)
         : m_fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))
     {
@@ -29,6 +32,8 @@ public:
             m_fd = next;
             errno = error;
         }
+        if (m_fd < 0)
+            m_error = errno;
     }
     ~HeldFolder()
     {
@@ -39,9 +44,13 @@ public:
     HeldFolder& operator=(const HeldFolder&) = delete;
 
     int Fd() const { return m_fd; }
+    // Why it could not be held: the system's error (ENOENT: a folder on
+    // the way is missing).
+    int Error() const { return m_error; }
 
 private:
     int m_fd;
+    int m_error = 0;
 };
 
 // Makes a name just made or removed in the held folder durable. Some

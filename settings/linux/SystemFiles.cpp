@@ -60,10 +60,6 @@ bool MakeFolders(const std::string& folder)
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Every copy and mark is made, opened, renamed and removed relative to a
-// folder held open: the file's own, reached without following a link
-// (held since the save looked at the file), and the user's state folder.
-// A link put in place of either folder since leads nowhere.
 // The name ReplaceFile's temporary file has: the prefix and six letters
 // or digits.
 bool IsTemporaryName(const std::string& name, const std::string& prefix)
@@ -76,6 +72,10 @@ bool IsTemporaryName(const std::string& name, const std::string& prefix)
     return true;
 }
 
+// Every copy and mark is made, opened, renamed and removed relative to a
+// folder held open: the file's own, reached without following a link
+// (held since the save looked at the file), and the user's state folder.
+// A link put in place of either folder since leads nowhere.
 class LinuxCopies : public CopyStore {
 public:
     LinuxCopies(const std::string& file, std::unique_ptr<HeldFolder> beside)
@@ -105,6 +105,40 @@ public:
     std::unique_ptr<CopyStore> CopiesOfName(const std::string& path) const override
     {
         return system_files::CopiesOf(path);
+    }
+
+    std::unique_ptr<FileBytes> OpenFile(bool& there) override
+    {
+        there = true;
+        const int folder = m_beside ? m_beside->Fd() : -1;
+        if (folder < 0) {
+            const int error = m_beside ? m_beside->Error() : ENOENT;
+            there = error != ENOENT && error != ENOTDIR;
+            return nullptr;
+        }
+        // Opening a device may have effects of its own: only a plain file
+        // is opened, and what was opened is looked at again.
+        const std::string name = NameOf(m_file);
+        struct stat named;
+        if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+            there = errno != ENOENT && errno != ENOTDIR;
+            return nullptr;
+        }
+        if (!S_ISREG(named.st_mode)) {
+            there = S_ISLNK(named.st_mode);
+            return nullptr;
+        }
+        const int flags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = openat(folder, name.c_str(), O_RDWR | flags);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
+            fd = openat(folder, name.c_str(), O_RDONLY | flags);
+        if (fd < 0)
+            return nullptr;
+        auto file = std::make_unique<FdBytes>(fd);
+        struct stat status;
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+            return nullptr;
+        return file;
     }
 
     std::unique_ptr<FileBytes> Create(const std::string& place, unsigned long& error) override
@@ -225,26 +259,6 @@ bool ResolvePath(std::string& path, unsigned long& error)
         return false;
     }
     return true;
-}
-
-std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
-{
-    // Opening a device may have effects of its own: only a plain file is
-    // opened, and what was opened is looked at again.
-    struct stat named;
-    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-        return nullptr;
-    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = open(path.c_str(), O_RDWR | flags);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
-        fd = open(path.c_str(), O_RDONLY | flags);
-    if (fd < 0)
-        return nullptr;
-    auto file = std::make_unique<FdBytes>(fd);
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return nullptr;
-    return file;
 }
 
 void RemoveLeftTemporaryFiles(const std::string& path)

@@ -41,13 +41,6 @@ std::wstring VolumeOf(const std::string& path)
     return root;
 }
 
-std::unique_ptr<FileBytes> Opened(HANDLE handle, bool writable)
-{
-    if (handle == INVALID_HANDLE_VALUE)
-        return nullptr;
-    return std::make_unique<HandleBytes>(handle, writable);
-}
-
 std::wstring FolderOf(const std::wstring& path)
 {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -92,6 +85,48 @@ public:
         if (volume.empty() || volume != VolumeOf(m_file))
             return nullptr;
         return std::make_unique<WindowsCopies>(path);
+    }
+
+    std::unique_ptr<FileBytes> OpenFile(bool& there) override
+    {
+        there = true;
+        std::wstring name;
+        HeldFolder* folder = Locate(m_file, name);
+        if (!folder || !folder->Get())
+            return nullptr;
+        Handle opened;
+        bool writable = true;
+        if (const DWORD error = OpenTheFile(opened, writable, FILE_OPEN_REPARSE_POINT)) {
+            // A folder in its place is no settings file (a junction is a
+            // link put there).
+            const DWORD attributes = EntryAttributes(folder->Get(), name);
+            there = attributes == INVALID_FILE_ATTRIBUTES
+                        ? error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND
+                        : (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+                              FILE_ATTRIBUTE_DIRECTORY;
+            return nullptr;
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileType(opened.Get()) != FILE_TYPE_DISK ||
+            !GetFileInformationByHandle(opened.Get(), &information))
+            return nullptr;
+        if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // A link put at its name since leads elsewhere. Other reparse
+            // points (a cloud file's placeholder, deduplication) are the
+            // file itself, opened as other programs open it: the same one.
+            FILE_ATTRIBUTE_TAG_INFO tag{};
+            Handle followed;
+            BY_HANDLE_FILE_INFORMATION same{};
+            if (!GetFileInformationByHandleEx(opened.Get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+                IsReparseTagNameSurrogate(tag.ReparseTag) || OpenTheFile(followed, writable, 0) ||
+                !GetFileInformationByHandle(followed.Get(), &same) ||
+                same.dwVolumeSerialNumber != information.dwVolumeSerialNumber ||
+                same.nFileIndexHigh != information.nFileIndexHigh ||
+                same.nFileIndexLow != information.nFileIndexLow)
+                return nullptr;
+            opened = std::move(followed);
+        }
+        return std::make_unique<HandleBytes>(opened.Release(), writable);
     }
 
     // Only this user (and the administrators) may write it, whatever the
@@ -182,15 +217,31 @@ private:
     }
 
     // Opens an existing file at the place, relative to its held folder,
-    // never following a link; the system's error, or 0.
-    DWORD OpenHere(const std::string& place, ACCESS_MASK access, ULONG share, Handle& opened)
+    // never following a link unless told to (reparse 0); the system's
+    // error, or 0.
+    DWORD OpenHere(const std::string& place, ACCESS_MASK access, ULONG share, Handle& opened,
+                   ULONG reparse = FILE_OPEN_REPARSE_POINT)
     {
         std::wstring name;
         HeldFolder* folder = Locate(place, name);
         if (!folder || !folder->Get())
             return ERROR_PATH_NOT_FOUND;
         return OpenInFolder(folder->Get(), name, access, share, FILE_OPEN,
-                            FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened);
+                            FILE_NON_DIRECTORY_FILE | reparse, opened);
+    }
+
+    // The settings file, shared with every other program, for writing too
+    // where the user may; the system's error, or 0.
+    DWORD OpenTheFile(Handle& opened, bool& writable, ULONG reparse)
+    {
+        const ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        writable = true;
+        DWORD error = OpenHere(m_file, GENERIC_READ | GENERIC_WRITE, share, opened, reparse);
+        if (error == ERROR_ACCESS_DENIED) {
+            writable = false;
+            error = OpenHere(m_file, GENERIC_READ, share, opened, reparse);
+        }
+        return error;
     }
 
     std::string m_file;
@@ -216,24 +267,6 @@ bool ResolvePath(std::string& path, unsigned long& error)
     }
     path = resolved;
     return true;
-}
-
-std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
-{
-    const std::wstring wide = Widen(path);
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool writable = true;
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        writable = false;
-        handle = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    auto file = Opened(handle, writable);
-    if (!file || GetFileType(handle) != FILE_TYPE_DISK)
-        return nullptr;
-    return file;
 }
 
 std::unique_ptr<CopyStore> CopiesOf(const std::string& path)

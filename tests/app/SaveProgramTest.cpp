@@ -2,6 +2,10 @@
 // window stays, and Save works once the cause is gone.
 #include "SaveInTheProgram.h"
 
+#include <X11/keysym.h>
+
+#include <sys/file.h>
+
 using namespace program_test;
 using namespace std::chrono_literals;
 
@@ -46,3 +50,97 @@ TEST_F(SaveInTheProgram, FifoInTheFilesPlaceNeitherBlocksNorIsReplaced)
 
     CloseMessageThenWindow(message, window, false);
 }
+
+// Another program holds the lock of a file Save must write in place (it
+// has a second name): Save waits a few seconds, the window drawing
+// meanwhile, and then says the file is busy. A request to close the
+// window in that wait (the frame's close button) is refused, so the
+// window does not vanish without telling how the save went.
+TEST_F(SaveInTheProgram, CloseDuringSavesWaitForALockIsRefused)
+{
+    std::ofstream(settings()) << OldSettings;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+
+    // A first Save shows the window takes clicks: its message says busy.
+    Window message = ClickSaveUntilMessage(window);
+    ASSERT_NE(message, 0u) << "no message appeared";
+    RequestClose(display, message);
+    WaitUntilGone(message);
+
+    const auto [x, y] = SaveButton(window);
+    ClickAt(display, x, y);
+    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    RequestClose(display, window);
+    message = WaitForMessage(window, 30s);
+    ASSERT_NE(message, 0u) << "no message after the close in Save's wait";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(Shown(window)) << "the close was taken while Save waited";
+    EXPECT_EQ(ReadFile(settings()), OldSettings);
+
+    close(reader);
+    CloseMessageThenWindow(message, window, true);
+    EXPECT_NE(ReadFile(settings()).find("Foreign 1"), std::string::npos);
+}
+
+namespace {
+
+// A key pressed and let go through the X server, where the pointer is.
+void PressKey(Display* display, KeySym symbol)
+{
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(50ms);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+} // namespace
+
+// Escape (the Cancel key) or Return pressed while Save waits for another
+// program's lock: the keys wait meanwhile, and then must not answer the
+// message that tells the save failed before the player has seen it.
+class KeyDuringSavesWait : public SaveInTheProgram,
+                           public testing::WithParamInterface<KeySym> {};
+
+TEST_P(KeyDuringSavesWait, DoesNotDismissTheMessageUnseen)
+{
+    std::ofstream(settings()) << OldSettings;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+
+    // A first Save shows the window takes clicks: its message says busy.
+    Window message = ClickSaveUntilMessage(window);
+    ASSERT_NE(message, 0u) << "no message appeared";
+    RequestClose(display, message);
+    WaitUntilGone(message);
+
+    const auto [x, y] = SaveButton(window);
+    ClickAt(display, x, y);
+    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    PressKey(display, GetParam());
+    message = WaitForMessage(window, 30s);
+    EXPECT_NE(message, 0u) << "the message that Save failed never showed";
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(message && Shown(message)) << "the key pressed in the wait dismissed the message";
+    EXPECT_TRUE(Shown(window)) << "the window went";
+    EXPECT_EQ(ReadFile(settings()), OldSettings);
+
+    close(reader);
+    if (message && Shown(message))
+        CloseMessageThenWindow(message, window, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyDuringSavesWait, testing::Values(XK_Escape, XK_Return, XK_a),
+                         [](const testing::TestParamInfo<KeySym>& info) {
+                             return info.param == XK_Escape ? "Escape" : info.param == XK_Return ? "Return" : "LetterA";
+                         });

@@ -215,6 +215,13 @@ public:
         return true;
     }
 
+    // The tests hand the settings file to the writer themselves.
+    std::unique_ptr<FileBytes> OpenFile(bool& there) override
+    {
+        there = false;
+        return nullptr;
+    }
+
     // A power cut: every file keeps only what was flushed. A copy that
     // was never flushed is left empty, as a file just created is.
     void CutThePower()

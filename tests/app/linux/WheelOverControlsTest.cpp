@@ -284,9 +284,14 @@ void TurnAndSave(const Case& c)
     const std::string folder = mkdtemp(pattern);
     Program program(folder, c.textScale);
     ASSERT_TRUE(program.Shown()) << "no window, or no controls on the accessibility bus";
-    const XRectangle frame = SettledFrame(program.display(), program.window(), 60s);
+    // A frame still moving when it looked settled (a busy machine) gets
+    // the time to come to rest inside.
     const AtspiRect area = WorkArea(program.display());
-    EXPECT_TRUE(WhollyInside(frame, area))
+    XRectangle frame{};
+    EXPECT_TRUE(Within(60s, [&] {
+        frame = SettledFrame(program.display(), program.window(), 60s);
+        return WhollyInside(frame, area);
+    }))
         << "frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
         << " in the work area " << area.x << "," << area.y << " " << area.width << "x"
         << area.height;
@@ -363,6 +368,10 @@ TEST(WheelOverControls, AShortScreensPanelScrollsAndOnlyAChosenControlTakesTheWh
         GTEST_SKIP() << "the screen holds the window";
     }
     auto taskBar = std::make_unique<TaskBar>(display, 30);
+    // The window manager takes the bar off the work area in its own time.
+    const int screenHeight = HeightOfScreen(DefaultScreenOfDisplay(display));
+    ASSERT_TRUE(Within(30s, [&] { return WorkArea(display).height == screenHeight - 30; }))
+        << "the window manager did not take the task bar off the work area";
     const Case cases[] = {
         {"standard text size, the pointer over each list and slider", "1", Before::Nothing, false},
         {"text scale 1.5, the pointer over each list and slider", "1.5", Before::Nothing, false},

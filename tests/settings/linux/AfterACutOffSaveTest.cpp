@@ -8,6 +8,7 @@
 
 #include "CutOffSave.h"
 #include "TestFiles.h"
+#include "TwoNames.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,9 @@ namespace {
 
 const std::string OldText = "Input\n{\n    x 49\n}\n";
 
-class AfterACutOffSave : public testing::Test {
+class AfterACutOffSave : public TwoNames {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
-        WriteBytes(path, OldText);
-        // Two names: written in place.
-        ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
-    }
-    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
-
-    TestFolder m_state;
-    TestFolder folder;
-    const std::string path = folder.File(SettingsFileName);
-    const std::string second = folder.File("second.info");
-    const std::string copy = path + ".before-save";
+    AfterACutOffSave() : TwoNames(OldText) {}
 };
 
 // The player's save of a longer text ("x 50" and a new block) ran its

@@ -12,6 +12,7 @@
 #include "InAChild.h"
 #include "Saving.h"
 #include "TestFiles.h"
+#include "TwoNames.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <gtest/gtest.h>
@@ -29,23 +30,9 @@ const std::string OldText = "Video\n{\n    AnisoFiltration 4\n}\nOtherTool\n{\n 
 const std::string NewText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n        Width 1920\n"
                             "        Height 1080\n    }\n}\nOtherTool\n{\n    Keep \"me\"\n}\n";
 
-// The engine's folder with the file under two names, and a state folder
-// of the test's own.
-class CutOff : public testing::Test {
+class CutOff : public TwoNames {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
-        WriteBytes(path, OldText);
-        ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
-    }
-    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
-
-    TestFolder m_state;
-    TestFolder folder;
-    const std::string path = folder.File(SettingsFileName);
-    const std::string second = folder.File("second.info");
-    const std::string copy = path + ".before-save";
+    CutOff() : TwoNames(OldText) {}
 };
 
 TEST_F(CutOff, HalfWayTheNextStartPutsTheOldBytesBack)

@@ -10,6 +10,7 @@
 #include "CutOffSave.h"
 #include "Saving.h"
 #include "TestFiles.h"
+#include "TwoNames.h"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +45,9 @@ void WriteInPlaceAsAnotherProgram(const std::string& path, const std::string& by
     close(fd);
 }
 
-class LaterWriter : public testing::Test {
+class LaterWriter : public TwoNames {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
-        WriteBytes(path, "Input\n{\n    x 49\n}\n");
-        // Two names: written in place.
-        ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
-    }
-    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
-
-    TestFolder m_state;
-    TestFolder folder;
-    const std::string path = folder.File(SettingsFileName);
-    const std::string second = folder.File("second.info");
-    const std::string copy = path + ".before-save";
+    LaterWriter() : TwoNames("Input\n{\n    x 49\n}\n") {}
 };
 
 // The save of "x 50" was cut off with its copy still there; the engine

@@ -4,6 +4,11 @@
 // itself. Another user's link is not followed, and nothing is written.
 #include "Saving.h"
 #include "TestFiles.h"
+#include "settings/SystemFiles.h"
+#include "settings/InterruptedSave.h"
+
+#include "CutOffSave.h"
+#include "InAChild.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +174,104 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwappedIn, testing::Values(false, true),
                              return info.param ? "AFolderOnTheWay" : "TheFile";
                          });
 
+std::string ReadWhole(FileBytes& file)
+{
+    char buffer[256];
+    std::size_t got = 0;
+    return file.ReadAt(0, buffer, sizeof buffer, got) ? std::string(buffer, got) : "(unread)";
+}
+
+// A start opens the file through the folder it holds, as it holds the
+// copies there: the folder swapped for a link to another one since, or
+// a link put at the file's name since, leads it nowhere else.
+TEST(FileThroughTheHeldFolder, ALinkSwappedInSinceIsNotFollowed)
+{
+    TestFolder test;
+    const std::string game = test.File("game");
+    const std::string other = test.File("other");
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    const std::string path = game + "/" + SettingsFileName;
+    WriteBytes(path, "Video\n{\n}\n");
+    WriteBytes(other + "/" + SettingsFileName, "secret 1\n");
+
+    const auto copies = system_files::CopiesOf(path);
+    ASSERT_EQ(rename(game.c_str(), test.File("aside").c_str()), 0);
+    ASSERT_EQ(symlink(other.c_str(), game.c_str()), 0);
+    bool there = false;
+    auto file = copies->OpenFile(there);
+    ASSERT_TRUE(file) << "the file in the folder held";
+    EXPECT_EQ(ReadWhole(*file), "Video\n{\n}\n");
+
+    const std::string aside = test.File("aside/") + SettingsFileName;
+    ASSERT_EQ(rename(aside.c_str(), test.File("aside/moved").c_str()), 0);
+    ASSERT_EQ(symlink((other + "/" + SettingsFileName).c_str(), aside.c_str()), 0);
+    file = copies->OpenFile(there);
+    EXPECT_FALSE(file) << "opened through a link put at the file's name: " << ReadWhole(*file);
+    EXPECT_TRUE(there) << "a link in the file's place leaves its copies waiting";
+}
+
 } // namespace
+
+namespace {
+
+// What a start found, counted, as it crosses the pipe from its child.
+struct StartCounts {
+    int kept = -1, waiting = -1, notYet = -1, needingRights = -1;
+};
+
+} // namespace
+
+// A save's copy of a file whose folder took no copy beside it went to
+// the user's state folder, and the save was cut off: the file is a mix.
+// At the next start another program moves the game folder aside and puts
+// a link to it in its place, after the start looked at the path and
+// before the store holds the folder. The file is still there behind the
+// link: its copy is not set aside for good, and the next start, which
+// follows the link, undoes the mix through the save's mark.
+TEST(FileThroughTheHeldFolder, AFolderSwappedForALinkBeforeItIsHeldLosesNoCopy)
+{
+    TestFolder state;
+    TestFolder test;
+    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    const std::string game = test.File("game");
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    const std::string path = game + "/" + SettingsFileName;
+    const std::string oldText = "Input\n{\n    x 49\n}\n";
+    WriteBytes(path, oldText);
+    ASSERT_EQ(link(path.c_str(), (game + "/second.info").c_str()), 0);
+    // The place beside the file is taken: the copy goes to the state folder.
+    ASSERT_EQ(mkdir((path + ".before-save").c_str(), 0755), 0);
+    ASSERT_TRUE(CutOffSave(path, "Input\n{\n    x 5000\n    y 1\n}\n", KillPoint::InTheWrite, 15));
+    const std::string mix = ReadBytes(path);
+    ASSERT_NE(mix, oldText);
+    ASSERT_FALSE(FilesUnder(state.Path()).empty()) << "no copy in the state folder";
+
+    const std::string aside = test.File("aside");
+    const std::string ready = test.File("ready");
+    ASSERT_EQ(symlink(aside.c_str(), ready.c_str()), 0);
+    std::snprintf(swapped, sizeof swapped, "%s", game.c_str());
+    std::snprintf(putAside, sizeof putAside, "%s", aside.c_str());
+    std::snprintf(readyLink, sizeof readyLink, "%s", ready.c_str());
+    const auto counts = InAChild<StartCounts>([&] {
+        StartCounts counts;
+        if (!SwapAfterTheCheck(path))
+            return counts;
+        const InterruptedSave found = RecoverInterruptedSave(path);
+        counts.kept = static_cast<int>(found.keptCopies.size());
+        counts.waiting = static_cast<int>(found.copiesWaitingForFile.size());
+        counts.notYet = static_cast<int>(found.copiesNotAppliedYet.size());
+        counts.needingRights = static_cast<int>(found.copiesNeedingRights.size());
+        return counts;
+    });
+    ASSERT_TRUE(counts);
+    struct stat status;
+    ASSERT_EQ(lstat(game.c_str(), &status), 0);
+    ASSERT_TRUE(S_ISLNK(status.st_mode)) << "the link was not swapped in";
+    EXPECT_EQ(counts->kept, 0) << "the copy was set aside for good";
+    // The next start, through the link, finds the copy through its mark.
+    RecoverInterruptedSave(path);
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(ReadBytes(aside + "/" + SettingsFileName), oldText);
+    EXPECT_EQ(FilesUnder(state.Path()), std::vector<std::string>{});
+}

@@ -20,36 +20,56 @@ namespace {
 
 const std::string OldText = "Input\n{\n    x 49\n}\n";
 
+// The settings step run under strace, whose options (the calls traced,
+// what is injected) come first; its status as std::system gives it.
+int StepUnderStrace(const std::string& strace, const std::string& arguments)
+{
+    return std::system(("strace -f -o /dev/null " + strace + " " + SKARVANE_SETTINGS_STEP + " " +
+                        arguments + " >/dev/null 2>&1")
+                           .c_str());
+}
+
+// The engine's folder, and a state folder of the test's own; skipped
+// where strace cannot trace.
+class StepsUnderStrace : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "strace cannot trace here";
+        setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
+    TestFolder state;
+    TestFolder folder;
+    const std::string path = folder.File(SettingsFileName);
+    const std::string step = SKARVANE_SETTINGS_STEP;
+};
+class ASlowSaveCutOff : public StepsUnderStrace {};
+class AStartsUndoCutOff : public StepsUnderStrace {};
+class ARenameSaveCutOff : public StepsUnderStrace {};
+
 // A save whose copy's flush took seconds (a slow or busy disk, the
 // machine suspended meanwhile: 6 s here, past the few seconds a start
 // allows a save's own writes) and that was then killed before it cut the
 // file to its new length. The time the copy records is taken after its
 // flushes, just before the file's first write, so the next start still
 // takes the file for that save's cut-off mix and puts the old text back.
-TEST(ASlowSaveCutOff, IsStillUndone)
+TEST_F(ASlowSaveCutOff, IsStillUndone)
 {
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace cannot trace here";
-    TestFolder state;
-    TestFolder folder;
-    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-    const std::string path = folder.File(SettingsFileName);
     const std::string text = folder.File("text");
     const std::string old = "Input\n{\n    x 49\n    y 1\n}\n";
     WriteBytes(path, old);
     ASSERT_EQ(link(path.c_str(), folder.File("second.info").c_str()), 0);
     WriteBytes(text, "Input\n{\n    x 50\n}\n");
-    const std::string step = SKARVANE_SETTINGS_STEP;
     // The save's second fsync is its copy's; the first, the folder's.
-    std::system(("strace -f -o /dev/null -e trace=fsync,ftruncate "
-                 "-e inject=fsync:delay_exit=6000000:when=2 "
-                 "-e inject=ftruncate:signal=KILL:when=1 " +
-                 step + " save " + path + " " + text + " >/dev/null 2>&1")
-                    .c_str());
+    StepUnderStrace("-e trace=fsync,ftruncate -e inject=fsync:delay_exit=6000000:when=2 "
+                    "-e inject=ftruncate:signal=KILL:when=1",
+                    "save " + path + " " + text);
     ASSERT_NE(ReadBytes(path), old) << "the save was cut off";
     ASSERT_EQ(std::system((step + " start " + path).c_str()), 0);
     EXPECT_EQ(ReadBytes(path), old);
-    unsetenv("XDG_STATE_HOME");
 }
 
 // A save of a longer text cut off after two blocks, then a start's undo
@@ -57,14 +77,8 @@ TEST(ASlowSaveCutOff, IsStillUndone)
 // text, then the new text's from the middle of a block, where the undo's
 // write ended. The next start still takes it for the undo it is and
 // leaves the old text.
-TEST(AStartsUndoCutOff, IsUndoneByTheNextStart)
+TEST_F(AStartsUndoCutOff, IsUndoneByTheNextStart)
 {
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace cannot trace here";
-    TestFolder state;
-    TestFolder folder;
-    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-    const std::string path = folder.File(SettingsFileName);
     WriteBytes(path, OldText);
     ASSERT_EQ(link(path.c_str(), folder.File("second.info").c_str()), 0);
     const std::string longer = "Input\n{\n    x 50\n}\nTail \"" + std::string(1200, 't') + "\"\n";
@@ -76,43 +90,29 @@ TEST(AStartsUndoCutOff, IsUndoneByTheNextStart)
     ASSERT_NE(copy.find(one), std::string::npos);
     copy.replace(copy.find(one), one.size(), "piece " + std::string(17, '0') + "512\n");
     WriteBytes(path + ".before-save", copy);
-    const std::string step = SKARVANE_SETTINGS_STEP;
-    std::system(("strace -f -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=KILL:when=1 " +
-                 step + " start " + path + " >/dev/null 2>&1")
-                    .c_str());
+    StepUnderStrace("-e trace=ftruncate -e inject=ftruncate:signal=KILL:when=1", "start " + path);
     ASSERT_EQ(ReadBytes(path).substr(0, OldText.size()), OldText) << "the undo was cut off";
     ASSERT_EQ(ReadBytes(path).size(), 1024u) << "before it cut the file";
     ASSERT_EQ(std::system((step + " start " + path).c_str()), 0);
     EXPECT_EQ(ReadBytes(path), OldText);
-    unsetenv("XDG_STATE_HOME");
 }
 
 // A save by a rename (the file has one name) killed after it made its
 // temporary file (".SkarvaneEngine.info.XXXXXX", with the new text and
 // the old file's mode): the next start removes it.
-TEST(ARenameSaveCutOff, LeavesNoTemporaryFile)
+TEST_F(ARenameSaveCutOff, LeavesNoTemporaryFile)
 {
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace cannot trace here";
-    TestFolder state;
-    TestFolder folder;
-    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-    const std::string path = folder.File(SettingsFileName);
     const std::string text = folder.File("text");
     WriteBytes(path, OldText);
     WriteBytes(text, "Input\n{\n    x 50\n}\n");
-    const std::string step = SKARVANE_SETTINGS_STEP;
     // The temporary file's flush is the save's first fsync.
-    const int status = std::system(("strace -f -o /dev/null -e trace=fsync "
-                                    "-e inject=fsync:signal=KILL:when=1 " +
-                                    step + " save " + path + " " + text + " >/dev/null 2>&1")
-                                       .c_str());
+    const int status = StepUnderStrace("-e trace=fsync -e inject=fsync:signal=KILL:when=1",
+                                       "save " + path + " " + text);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL);
     ASSERT_EQ(std::system((step + " start " + path).c_str()), 0);
     EXPECT_EQ(ReadBytes(path), OldText);
     EXPECT_EQ(FolderEntries(folder.Path()),
               (std::vector<std::string>{SettingsFileName, "text"}));
-    unsetenv("XDG_STATE_HOME");
 }
 
 // Root saves in a folder another account owns (not a shared sticky one),

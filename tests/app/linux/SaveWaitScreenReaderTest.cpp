@@ -1,0 +1,148 @@
+// A screen reader presses the window's buttons through AT-SPI, which the
+// window's thread serves even while Save waits for another program's lock
+// (the keyboard and mouse wait then). Cancel pressed so, while Save waits
+// or while its message says the file is busy, must neither lose the
+// message nor bring the program down.
+#include "tests/app/SaveInTheProgram.h"
+
+#include "res/Texts.h"
+
+#include <atspi/atspi.h>
+
+#include <sys/file.h>
+
+using namespace program_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The program's push button of that name, searched depth first; null
+// while it is not on the accessibility bus.
+AtspiAccessible* FindButton(AtspiAccessible* accessible, const std::string& name, int depth)
+{
+    if (atspi_accessible_get_role(accessible, nullptr) == ATSPI_ROLE_PUSH_BUTTON) {
+        gchar* own = atspi_accessible_get_name(accessible, nullptr);
+        const bool found = own && name == own;
+        g_free(own);
+        if (found)
+            return static_cast<AtspiAccessible*>(g_object_ref(accessible));
+    }
+    if (depth > 12)
+        return nullptr;
+    const gint count = atspi_accessible_get_child_count(accessible, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible, i, nullptr);
+        if (!child)
+            continue;
+        AtspiAccessible* found = FindButton(child, name, depth + 1);
+        g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+AtspiAccessible* ButtonOf(pid_t pid, const std::string& name)
+{
+    AtspiAccessible* found = nullptr;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint i = 0; i < applications && !found; ++i) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!application)
+            continue;
+        if (atspi_accessible_get_process_id(application, nullptr) == static_cast<guint>(pid)) {
+            atspi_accessible_clear_cache(application);
+            found = FindButton(application, name, 0);
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+// The button's action, as Orca's "click" runs it; false when not taken.
+bool Press(AtspiAccessible* button)
+{
+    AtspiAction* action = atspi_accessible_get_action_iface(button);
+    if (!action)
+        return false;
+    GError* error = nullptr;
+    const bool done = atspi_action_do_action(action, 0, &error);
+    if (error)
+        g_error_free(error);
+    g_object_unref(action);
+    return done;
+}
+
+class ScreenReaderDuringSavesWait : public SaveInTheProgram,
+                                    public testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// Param: Cancel is pressed while the message shows (true), or in the
+// wait before it (false).
+TEST_P(ScreenReaderDuringSavesWait, CancelKeepsTheMessageAndEndsWell)
+{
+    if (std::getenv("NO_AT_BRIDGE"))
+        GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
+    ASSERT_LE(atspi_init(), 1) << "cannot reach the accessibility bus";
+    std::ofstream(settings()) << OldSettings;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    AtspiAccessible* cancel = nullptr;
+    for (const auto deadline = Clock::now() + 60s; !cancel && Clock::now() < deadline;
+         std::this_thread::sleep_for(200ms))
+        cancel = ButtonOf(program.pid, texts::CancelButton);
+    ASSERT_NE(cancel, nullptr) << "Cancel is not on the accessibility bus";
+
+    // A first Save shows the window takes clicks: its message says busy.
+    Window message = ClickSaveUntilMessage(window);
+    ASSERT_NE(message, 0u) << "no message appeared";
+    RequestClose(display, message);
+    WaitUntilGone(message);
+
+    const auto [x, y] = SaveButton(window);
+    ClickAt(display, x, y);
+    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    const bool duringMessage = GetParam();
+    if (!duringMessage) {
+        // Taken at once: the wait serves the accessibility bus.
+        EXPECT_TRUE(Press(cancel));
+    }
+    message = WaitForMessage(window, 30s);
+    ASSERT_NE(message, 0u) << "no message after Save's wait";
+    if (duringMessage) {
+        EXPECT_TRUE(Press(cancel));
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Shown(message)) << "the message went before the player answered it";
+    // The message runs inside the window's Save: the window must outlive it
+    // (deleted under it, Save's return runs in freed memory).
+    EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
+    g_object_unref(cancel);
+    EXPECT_EQ(ReadFile(settings()), OldSettings);
+    close(reader);
+
+    // The player answers the message. Cancel was asked for: the program
+    // ends then, or stays until its window is closed; either way well.
+    RequestClose(display, message);
+    WaitUntilGone(message);
+    std::this_thread::sleep_for(2s);
+    if (Shown(window))
+        RequestClose(display, window);
+    std::string output;
+    const int status = Finish(program, output, 60s);
+    program = {};
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(ReadFile(settings()), OldSettings);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, ScreenReaderDuringSavesWait, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WhileTheMessageShows" : "InTheWait";
+                         });
