@@ -144,3 +144,65 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyDuringSavesWait, testing::Values(XK_Escape, XK
                          [](const testing::TestParamInfo<KeySym>& info) {
                              return info.param == XK_Escape ? "Escape" : info.param == XK_Return ? "Return" : "LetterA";
                          });
+
+namespace {
+
+// What makes Save fail once: another program's lock, which Save waits
+// for before it tells, or a file only its owner may write, which it
+// tells at once.
+enum class SaveBlocker { OthersLock, ReadOnlyFile };
+
+} // namespace
+
+// Save clicked, its failure told and answered, the cause gone: the
+// keyboard is still on Save, so Space tries it again, as after any other
+// message the window shows. A Save that waited for a lock must leave the
+// keyboard where it was, as one that failed at once does.
+class KeyboardAfterSavesMessage : public SaveInTheProgram,
+                                  public testing::WithParamInterface<SaveBlocker> {};
+
+TEST_P(KeyboardAfterSavesMessage, SpaceTriesSaveAgain)
+{
+    std::ofstream(settings()) << OldSettings;
+    int reader = -1;
+    if (GetParam() == SaveBlocker::OthersLock) {
+        ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+        reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    } else {
+        chmod(settings().c_str(), 0444);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(settings().c_str(), 65534, 65534), 0);
+        }
+    }
+    const Window window = StartAndWait(GetParam() == SaveBlocker::ReadOnlyFile);
+    ASSERT_NE(window, 0u) << "no window appeared";
+
+    // The click puts the keyboard on Save, as a click on a button does.
+    const Window message = ClickSaveUntilMessage(window);
+    ASSERT_NE(message, 0u) << "no message appeared";
+    RequestClose(display, message);
+    WaitUntilGone(message);
+    if (reader >= 0)
+        close(reader);
+    else
+        chmod(settings().c_str(), 0644);
+    std::this_thread::sleep_for(500ms);
+
+    PressKey(display, XK_space);
+    std::string output;
+    const int status = Finish(program, output, 30s);
+    program = {};
+    EXPECT_EQ(status, 0) << "Space did not save: the keyboard left Save\n" << output;
+    EXPECT_NE(ReadFile(settings()).find("ShowCursor false"), std::string::npos)
+        << ReadFile(settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blockers, KeyboardAfterSavesMessage,
+                         testing::Values(SaveBlocker::OthersLock, SaveBlocker::ReadOnlyFile),
+                         [](const testing::TestParamInfo<SaveBlocker>& info) {
+                             return info.param == SaveBlocker::OthersLock ? "OthersLock"
+                                                                          : "ReadOnlyFile";
+                         });
