@@ -146,3 +146,57 @@ INSTANTIATE_TEST_SUITE_P(When, ScreenReaderDuringSavesWait, testing::Values(fals
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "WhileTheMessageShows" : "InTheWait";
                          });
+
+// A Save cut off at its first write, the file changed by another tool
+// since: the next start tells where the copy was set aside, in a message
+// over the window. Cancel pressed through the accessibility bus while that
+// message shows must not take the window from under it: the message
+// stays until the player answers it, and the program ends well.
+TEST_F(SaveInTheProgram, ScreenReadersCancelDuringTheStartsMessageKeepsItAndEndsWell)
+{
+    if (std::getenv("NO_AT_BRIDGE"))
+        GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
+    ASSERT_LE(atspi_init(), 1) << "cannot reach the accessibility bus";
+    const std::string old = OldSettings;
+    std::ofstream(settings(), std::ios::binary) << old;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    {
+        KillAtItsFirstWrite strace(program.pid, settings(), folder + "/strace.log");
+        ASSERT_TRUE(strace.Attached());
+        EXPECT_TRUE(ClickSaveUntilExit(window));
+        std::string output;
+        EXPECT_EQ(Finish(program, output, 60s), 128 + SIGKILL) << output;
+        program = {};
+    }
+    ASSERT_EQ(access((settings() + ".before-save").c_str(), F_OK), 0) << "no copy left";
+    const std::string since = old + "WrittenSince 1\n";
+    std::ofstream(folder + "/second.info", std::ios::binary) << since;
+
+    window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const Window message = WaitForMessage(window, 30s);
+    ASSERT_NE(message, 0u) << "the start told of no copy";
+    AtspiAccessible* cancel = nullptr;
+    for (const auto deadline = Clock::now() + 60s; !cancel && Clock::now() < deadline;
+         std::this_thread::sleep_for(200ms))
+        cancel = ButtonOf(program.pid, texts::CancelButton);
+    ASSERT_NE(cancel, nullptr) << "Cancel is not on the accessibility bus";
+    EXPECT_TRUE(Press(cancel));
+    g_object_unref(cancel);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(Shown(message)) << "the message went before the player answered it";
+    EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
+
+    RequestClose(display, message);
+    WaitUntilGone(message);
+    std::this_thread::sleep_for(2s);
+    if (Shown(window))
+        RequestClose(display, window);
+    std::string output;
+    const int status = Finish(program, output, 60s);
+    program = {};
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(ReadFile(settings()), since);
+}
