@@ -149,10 +149,13 @@ INSTANTIATE_TEST_SUITE_P(When, ScreenReaderDuringSavesWait, testing::Values(fals
 
 // A Save cut off at its first write, the file changed by another tool
 // since: the next start tells where the copy was set aside, in a message
-// over the window. Cancel pressed through the accessibility bus while that
-// message shows must not take the window from under it: the message
-// stays until the player answers it, and the program ends well.
-TEST_F(SaveInTheProgram, ScreenReadersCancelDuringTheStartsMessageKeepsItAndEndsWell)
+// over the window. Cancel, or Save, pressed through the accessibility bus
+// while that message shows must not take the window from under it: the
+// message stays until the player answers it, and the program ends well.
+class ScreenReaderDuringStartsMessage : public SaveInTheProgram,
+                                        public testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenReaderDuringStartsMessage, KeepsTheMessageAndEndsWell)
 {
     if (std::getenv("NO_AT_BRIDGE"))
         GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
@@ -178,13 +181,13 @@ TEST_F(SaveInTheProgram, ScreenReadersCancelDuringTheStartsMessageKeepsItAndEnds
     ASSERT_NE(window, 0u) << "no window appeared";
     const Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "the start told of no copy";
-    AtspiAccessible* cancel = nullptr;
-    for (const auto deadline = Clock::now() + 60s; !cancel && Clock::now() < deadline;
+    AtspiAccessible* button = nullptr;
+    for (const auto deadline = Clock::now() + 60s; !button && Clock::now() < deadline;
          std::this_thread::sleep_for(200ms))
-        cancel = ButtonOf(program.pid, texts::CancelButton);
-    ASSERT_NE(cancel, nullptr) << "Cancel is not on the accessibility bus";
-    EXPECT_TRUE(Press(cancel));
-    g_object_unref(cancel);
+        button = ButtonOf(program.pid, GetParam());
+    ASSERT_NE(button, nullptr) << GetParam() << " is not on the accessibility bus";
+    EXPECT_TRUE(Press(button));
+    g_object_unref(button);
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(Shown(message)) << "the message went before the player answered it";
     EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
@@ -198,5 +201,14 @@ TEST_F(SaveInTheProgram, ScreenReadersCancelDuringTheStartsMessageKeepsItAndEnds
     const int status = Finish(program, output, 60s);
     program = {};
     EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(ReadFile(settings()), since);
+    if (std::string(GetParam()) == texts::CancelButton) {
+        EXPECT_EQ(ReadFile(settings()), since);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ScreenReaderDuringStartsMessage,
+                         testing::Values(texts::CancelButton, texts::SaveButton),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == texts::CancelButton ? "Cancel"
+                                                                                   : "Save";
+                         });
