@@ -4,6 +4,8 @@
 // every name, never a mix.
 #include "SaveInTheProgram.h"
 
+#include "settings/SaveCopy.h"
+
 #include <climits>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -267,4 +269,72 @@ TEST_F(SaveInTheProgram, AFileThatDoesNotParseBesideACopySetAsideIsNotReplaced)
     std::string output;
     EXPECT_EQ(Finish(program, output, 60s), 0) << output;
     program = {};
+}
+
+// Two kinds of copies at one start: a damaged copy in the state folder
+// (set aside) and a cut-off save's copy that only a user with more rights
+// may apply. The start tells of each in a message of its own; the second
+// comes while the first still shows, over it. Once the player answers the
+// upper one, the lower one still shows, and the window under it must
+// still refuse its frame's close: deleted under the message, the program
+// falls when that message is answered.
+TEST_F(SaveInTheProgram, TwoMessagesOfTheStartKeepTheWindowUnderTheLowerOne)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the file kept from the player's user needs root to set up";
+    const std::string old = OldContent();
+    std::ofstream(settings(), std::ios::binary) << old;
+    const std::string newText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n";
+    std::ofstream(folder + "/new.info", std::ios::binary) << newText;
+    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
+                                folder + "/new.info' 30";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string copy = settings() + ".before-save";
+    ASSERT_EQ(access(copy.c_str(), F_OK), 0) << "the cut-off save left its copy";
+    // The same copy, one byte off, where the state folder keeps copies.
+    const std::string state = folder + "/state/skarvane-configurator";
+    ASSERT_EQ(std::system(("mkdir -p '" + state + "'").c_str()), 0);
+    std::string damaged = ReadFile(copy);
+    damaged.back() ^= 1;
+    const std::string shared = state + "/" + SharedCopyName(settings(), "SkarvaneEngine.info");
+    std::ofstream(shared, std::ios::binary) << damaged;
+    // The player's user owns the folder and the copies, not the file.
+    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + folder + "' && chown 0:0 '" + settings() +
+                           "' && chmod 644 '" + settings() + "' && chmod 600 '" + copy + "' '" +
+                           shared + "'")
+                              .c_str()),
+              0);
+
+    const Window window = StartAndWait(true);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    std::vector<Window> messages;
+    for (const auto deadline = Clock::now() + 30s;
+         messages.size() < 2 && Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+        messages.clear();
+        for (Window shown : WindowsOf(display, program.pid, Title))
+            if (shown != window)
+                messages.push_back(shown);
+    }
+    ASSERT_EQ(messages.size(), 2u) << "two messages, one over the other";
+    Screenshot(DisplayName(), "two-start-messages.png");
+    // The later one is the upper one: its window was made last.
+    const Window upper = std::max(messages[0], messages[1]);
+    const Window lower = std::min(messages[0], messages[1]);
+    RequestClose(display, upper);
+    WaitUntilGone(upper);
+    std::this_thread::sleep_for(1s);
+    RequestClose(display, window);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(Shown(lower)) << "the lower message went before the player answered it";
+    EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
+
+    RequestClose(display, lower);
+    WaitUntilGone(lower);
+    std::this_thread::sleep_for(2s);
+    if (Shown(window))
+        RequestClose(display, window);
+    std::string output;
+    const int status = Finish(program, output, 60s);
+    program = {};
+    EXPECT_EQ(status, 0) << output;
 }
