@@ -8,6 +8,8 @@
 
 #include "ProgramDriver.h"
 
+#include "settings/SaveCopy.h"
+
 #include <X11/extensions/XTest.h>
 
 #include <climits>
@@ -104,6 +106,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_immutable)
+            std::system(("chattr -i '" + settings() + "'").c_str());
         if (program.pid > 0) {
             kill(program.pid, SIGKILL);
             waitpid(program.pid, nullptr, 0);
@@ -198,6 +202,51 @@ protected:
         program = {};
     }
 
+    // The two messages the start shows one over the other, the upper
+    // first (its window was made last); zeros when they do not come.
+    std::pair<Window, Window> WaitForTwoMessages(Window main)
+    {
+        std::vector<Window> messages;
+        for (const auto deadline = Clock::now() + 30s;
+             messages.size() < 2 && Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+            messages.clear();
+            for (Window shown : WindowsOf(display, program.pid, Title))
+                if (shown != main)
+                    messages.push_back(shown);
+        }
+        if (messages.size() != 2)
+            return {0, 0};
+        return {std::max(messages[0], messages[1]), std::min(messages[0], messages[1])};
+    }
+
+    // Two kinds of copies for the next start: a save cut off by the
+    // cut-off tool, which only a user with more rights may undo (the file
+    // is made immutable, which root too cannot write), and the same copy
+    // one byte off in the state folder, which is set aside. Skips where
+    // the file system keeps no such flag.
+    void LeaveTwoKindsOfCopies(const std::string& cutOffTool, const std::string& old)
+    {
+        std::ofstream(settings(), std::ios::binary) << old;
+        const std::string newText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n";
+        std::ofstream(folder + "/new.info", std::ios::binary) << newText;
+        ASSERT_EQ(std::system((cutOffTool + " '" + settings() + "' '" + folder + "/new.info' 30")
+                                  .c_str()),
+                  0);
+        const std::string copy = settings() + ".before-save";
+        ASSERT_EQ(access(copy.c_str(), F_OK), 0) << "the cut-off save left its copy";
+        const std::string state = folder + "/state/skarvane-configurator";
+        ASSERT_EQ(std::system(("mkdir -p '" + state + "'").c_str()), 0);
+        std::string damaged = ReadFile(copy);
+        damaged.back() ^= 1;
+        const std::string shared = state + "/" + SharedCopyName(settings(), "SkarvaneEngine.info");
+        std::ofstream(shared, std::ios::binary) << damaged;
+        chmod(shared.c_str(), 0600);
+        if (geteuid() != 0 ||
+            std::system(("chattr +i '" + settings() + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "cannot make the file immutable (needs root and a disk that can)";
+        m_immutable = true;
+    }
+
     void WaitUntilGone(Window window)
     {
         const auto deadline = Clock::now() + 60s;
@@ -211,6 +260,7 @@ protected:
 
 private:
     PrivateDisplay m_screen;
+    bool m_immutable = false;
 };
 
 // Attaches strace to the running program so that its first write to the

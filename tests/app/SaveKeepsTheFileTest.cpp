@@ -4,8 +4,6 @@
 // every name, never a mix.
 #include "SaveInTheProgram.h"
 
-#include "settings/SaveCopy.h"
-
 #include <climits>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -280,46 +278,14 @@ TEST_F(SaveInTheProgram, AFileThatDoesNotParseBesideACopySetAsideIsNotReplaced)
 // falls when that message is answered.
 TEST_F(SaveInTheProgram, TwoMessagesOfTheStartKeepTheWindowUnderTheLowerOne)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the file kept from the player's user needs root to set up";
-    const std::string old = OldContent();
-    std::ofstream(settings(), std::ios::binary) << old;
-    const std::string newText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n";
-    std::ofstream(folder + "/new.info", std::ios::binary) << newText;
-    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
-                                folder + "/new.info' 30";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string copy = settings() + ".before-save";
-    ASSERT_EQ(access(copy.c_str(), F_OK), 0) << "the cut-off save left its copy";
-    // The same copy, one byte off, where the state folder keeps copies.
-    const std::string state = folder + "/state/skarvane-configurator";
-    ASSERT_EQ(std::system(("mkdir -p '" + state + "'").c_str()), 0);
-    std::string damaged = ReadFile(copy);
-    damaged.back() ^= 1;
-    const std::string shared = state + "/" + SharedCopyName(settings(), "SkarvaneEngine.info");
-    std::ofstream(shared, std::ios::binary) << damaged;
-    // The player's user owns the folder and the copies, not the file.
-    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + folder + "' && chown 0:0 '" + settings() +
-                           "' && chmod 644 '" + settings() + "' && chmod 600 '" + copy + "' '" +
-                           shared + "'")
-                              .c_str()),
-              0);
-
-    const Window window = StartAndWait(true);
+    LeaveTwoKindsOfCopies(SKARVANE_CUT_OFF_SAVE, OldContent());
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const Window window = StartAndWait(false);
     ASSERT_NE(window, 0u) << "no window appeared";
-    std::vector<Window> messages;
-    for (const auto deadline = Clock::now() + 30s;
-         messages.size() < 2 && Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
-        messages.clear();
-        for (Window shown : WindowsOf(display, program.pid, Title))
-            if (shown != window)
-                messages.push_back(shown);
-    }
-    ASSERT_EQ(messages.size(), 2u) << "two messages, one over the other";
+    const auto [upper, lower] = WaitForTwoMessages(window);
+    ASSERT_NE(lower, 0u) << "two messages, one over the other";
     Screenshot(DisplayName(), "two-start-messages.png");
-    // The later one is the upper one: its window was made last.
-    const Window upper = std::max(messages[0], messages[1]);
-    const Window lower = std::min(messages[0], messages[1]);
     RequestClose(display, upper);
     WaitUntilGone(upper);
     std::this_thread::sleep_for(1s);

@@ -212,3 +212,59 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ScreenReaderDuringStartsMessage,
                              return std::string(info.param) == texts::CancelButton ? "Cancel"
                                                                                    : "Save";
                          });
+
+// Two messages of the start, one over the other (a copy set aside, a copy
+// that needs more rights). The player answers the upper one; Cancel, or
+// Save, pressed through the accessibility bus while the lower one still
+// shows must not take the window from under it.
+TEST_P(ScreenReaderDuringStartsMessage, UnderTheLowerOfTwoKeepsTheMessageAndEndsWell)
+{
+    if (std::getenv("NO_AT_BRIDGE"))
+        GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
+    ASSERT_LE(atspi_init(), 1) << "cannot reach the accessibility bus";
+    LeaveTwoKindsOfCopies(SKARVANE_CUT_OFF_SAVE, OldSettings + std::string(200, '\n'));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const auto [upper, lower] = WaitForTwoMessages(window);
+    ASSERT_NE(lower, 0u) << "two messages, one over the other";
+    AtspiAccessible* button = nullptr;
+    for (const auto deadline = Clock::now() + 60s; !button && Clock::now() < deadline;
+         std::this_thread::sleep_for(200ms))
+        button = ButtonOf(program.pid, GetParam());
+    ASSERT_NE(button, nullptr) << GetParam() << " is not on the accessibility bus";
+    RequestClose(display, upper);
+    WaitUntilGone(upper);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Press(button));
+    g_object_unref(button);
+    std::this_thread::sleep_for(2s);
+    if (const char* shots = std::getenv("SKARVANE_SCREENSHOTS"))
+        std::system(("import -display " + DisplayName() + " -window root '" + shots +
+                     "/under-the-lower-of-two.png' 2>/dev/null")
+                        .c_str());
+    EXPECT_TRUE(Shown(lower)) << "the lower message went before the player answered it";
+    EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
+    EXPECT_EQ(WindowsOf(display, program.pid, Title).size(), 2u)
+        << "a message of the pressed button's came over the start's";
+
+    // Every message answered, the upper first, then the window closed.
+    for (int left = 3; left > 0; --left) {
+        Window top = 0;
+        for (Window shown : WindowsOf(display, program.pid, Title))
+            if (shown != window)
+                top = std::max(top, shown);
+        if (!top)
+            break;
+        RequestClose(display, top);
+        WaitUntilGone(top);
+    }
+    std::this_thread::sleep_for(2s);
+    if (Shown(window))
+        RequestClose(display, window);
+    std::string output;
+    const int status = Finish(program, output, 60s);
+    program = {};
+    EXPECT_EQ(status, 0) << output;
+}
