@@ -219,7 +219,7 @@ int MyFrame::Tell(const wxString& text, long style)
         const Raised telling(m_telling);
         answer = wxMessageBox(text, GetTitle(), style, this);
     }
-    if (m_closeWhenDone && !m_saving)
+    if (m_closeWhenDone && !m_saving && !m_telling)
         Close(true);
     return answer;
 }
