@@ -19,6 +19,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -245,6 +246,58 @@ protected:
             std::system(("chattr +i '" + settings() + "' 2>/dev/null").c_str()) != 0)
             GTEST_SKIP() << "cannot make the file immutable (needs root and a disk that can)";
         m_immutable = true;
+    }
+
+    // The file under two names, so that Save writes it in place, with
+    // another program's shared lock on it, which makes Save wait and then
+    // fail; the lock's descriptor, which lets go when closed.
+    int LockedFileWithTwoNames()
+    {
+        std::ofstream(settings()) << OldSettings;
+        EXPECT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+        const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(reader, 0);
+        EXPECT_EQ(flock(reader, LOCK_SH), 0);
+        return reader;
+    }
+
+    // Starts the program and shows it takes clicks: a first Save waits for
+    // the lock and says the file is busy, and its message is answered.
+    // The window, or 0.
+    Window StartTakingClicks()
+    {
+        const Window window = StartAndWait(false);
+        if (!window)
+            return 0;
+        const Window message = ClickSaveUntilMessage(window);
+        if (!message)
+            return 0;
+        RequestClose(display, message);
+        WaitUntilGone(message);
+        return window;
+    }
+
+    // Save clicked, and waiting for the lock a second later.
+    void ClickSaveIntoTheWait(Window window)
+    {
+        const auto [x, y] = SaveButton(window);
+        ClickAt(display, x, y);
+        std::this_thread::sleep_for(1s);
+    }
+
+    // The player answers the message; the program then ends by itself or
+    // once its window is closed, either way well.
+    void AnswerAndEndWell(Window message, Window window)
+    {
+        RequestClose(display, message);
+        WaitUntilGone(message);
+        std::this_thread::sleep_for(2s);
+        if (Shown(window))
+            RequestClose(display, window);
+        std::string output;
+        const int status = Finish(program, output, 60s);
+        program = {};
+        EXPECT_EQ(status, 0) << output;
     }
 
     void WaitUntilGone(Window window)

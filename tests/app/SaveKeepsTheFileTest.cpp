@@ -294,13 +294,5 @@ TEST_F(SaveInTheProgram, TwoMessagesOfTheStartKeepTheWindowUnderTheLowerOne)
     EXPECT_TRUE(Shown(lower)) << "the lower message went before the player answered it";
     EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
 
-    RequestClose(display, lower);
-    WaitUntilGone(lower);
-    std::this_thread::sleep_for(2s);
-    if (Shown(window))
-        RequestClose(display, window);
-    std::string output;
-    const int status = Finish(program, output, 60s);
-    program = {};
-    EXPECT_EQ(status, 0) << output;
+    AnswerAndEndWell(lower, window);
 }

@@ -58,25 +58,13 @@ TEST_F(SaveInTheProgram, FifoInTheFilesPlaceNeitherBlocksNorIsReplaced)
 // window does not vanish without telling how the save went.
 TEST_F(SaveInTheProgram, CloseDuringSavesWaitForALockIsRefused)
 {
-    std::ofstream(settings()) << OldSettings;
-    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(flock(reader, LOCK_SH), 0);
-    const Window window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const int reader = LockedFileWithTwoNames();
+    const Window window = StartTakingClicks();
+    ASSERT_NE(window, 0u) << "no window, or no message from a first Save";
 
-    // A first Save shows the window takes clicks: its message says busy.
-    Window message = ClickSaveUntilMessage(window);
-    ASSERT_NE(message, 0u) << "no message appeared";
-    RequestClose(display, message);
-    WaitUntilGone(message);
-
-    const auto [x, y] = SaveButton(window);
-    ClickAt(display, x, y);
-    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    ClickSaveIntoTheWait(window);
     RequestClose(display, window);
-    message = WaitForMessage(window, 30s);
+    Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "no message after the close in Save's wait";
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(Shown(window)) << "the close was taken while Save waited";
@@ -110,25 +98,13 @@ class KeyDuringSavesWait : public SaveInTheProgram,
 
 TEST_P(KeyDuringSavesWait, DoesNotDismissTheMessageUnseen)
 {
-    std::ofstream(settings()) << OldSettings;
-    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(flock(reader, LOCK_SH), 0);
-    const Window window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const int reader = LockedFileWithTwoNames();
+    const Window window = StartTakingClicks();
+    ASSERT_NE(window, 0u) << "no window, or no message from a first Save";
 
-    // A first Save shows the window takes clicks: its message says busy.
-    Window message = ClickSaveUntilMessage(window);
-    ASSERT_NE(message, 0u) << "no message appeared";
-    RequestClose(display, message);
-    WaitUntilGone(message);
-
-    const auto [x, y] = SaveButton(window);
-    ClickAt(display, x, y);
-    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    ClickSaveIntoTheWait(window);
     PressKey(display, GetParam());
-    message = WaitForMessage(window, 30s);
+    Window message = WaitForMessage(window, 30s);
     EXPECT_NE(message, 0u) << "the message that Save failed never showed";
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(message && Shown(message)) << "the key pressed in the wait dismissed the message";

@@ -87,34 +87,22 @@ TEST_P(ScreenReaderDuringSavesWait, CancelKeepsTheMessageAndEndsWell)
     if (std::getenv("NO_AT_BRIDGE"))
         GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
     ASSERT_LE(atspi_init(), 1) << "cannot reach the accessibility bus";
-    std::ofstream(settings()) << OldSettings;
-    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(flock(reader, LOCK_SH), 0);
-    const Window window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const int reader = LockedFileWithTwoNames();
+    const Window window = StartTakingClicks();
+    ASSERT_NE(window, 0u) << "no window, or no message from a first Save";
     AtspiAccessible* cancel = nullptr;
     for (const auto deadline = Clock::now() + 60s; !cancel && Clock::now() < deadline;
          std::this_thread::sleep_for(200ms))
         cancel = ButtonOf(program.pid, texts::CancelButton);
     ASSERT_NE(cancel, nullptr) << "Cancel is not on the accessibility bus";
 
-    // A first Save shows the window takes clicks: its message says busy.
-    Window message = ClickSaveUntilMessage(window);
-    ASSERT_NE(message, 0u) << "no message appeared";
-    RequestClose(display, message);
-    WaitUntilGone(message);
-
-    const auto [x, y] = SaveButton(window);
-    ClickAt(display, x, y);
-    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    ClickSaveIntoTheWait(window);
     const bool duringMessage = GetParam();
     if (!duringMessage) {
         // Taken at once: the wait serves the accessibility bus.
         EXPECT_TRUE(Press(cancel));
     }
-    message = WaitForMessage(window, 30s);
+    Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "no message after Save's wait";
     if (duringMessage) {
         EXPECT_TRUE(Press(cancel));
@@ -130,15 +118,7 @@ TEST_P(ScreenReaderDuringSavesWait, CancelKeepsTheMessageAndEndsWell)
 
     // The player answers the message. Cancel was asked for: the program
     // ends then, or stays until its window is closed; either way well.
-    RequestClose(display, message);
-    WaitUntilGone(message);
-    std::this_thread::sleep_for(2s);
-    if (Shown(window))
-        RequestClose(display, window);
-    std::string output;
-    const int status = Finish(program, output, 60s);
-    program = {};
-    EXPECT_EQ(status, 0) << output;
+    AnswerAndEndWell(message, window);
     EXPECT_EQ(ReadFile(settings()), OldSettings);
 }
 
@@ -192,15 +172,7 @@ TEST_P(ScreenReaderDuringStartsMessage, KeepsTheMessageAndEndsWell)
     EXPECT_TRUE(Shown(message)) << "the message went before the player answered it";
     EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
 
-    RequestClose(display, message);
-    WaitUntilGone(message);
-    std::this_thread::sleep_for(2s);
-    if (Shown(window))
-        RequestClose(display, window);
-    std::string output;
-    const int status = Finish(program, output, 60s);
-    program = {};
-    EXPECT_EQ(status, 0) << output;
+    AnswerAndEndWell(message, window);
     if (std::string(GetParam()) == texts::CancelButton) {
         EXPECT_EQ(ReadFile(settings()), since);
     }
