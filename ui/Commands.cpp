@@ -1,5 +1,7 @@
 #include "ui/MyFrame.h"
 
+#include "ui/Raised.h"
+
 #include "caps/MsaaModes.h"
 #include "caps/ScreenModes.h"
 #include "res/Texts.h"
@@ -33,18 +35,6 @@ void SelectIndex(wxChoice& choice, int index)
     if (index >= 0 && static_cast<unsigned>(index) < choice.GetCount())
         choice.SetSelection(index);
 }
-
-// A flag that is up while a scope runs, whichever way it is left.
-class Raised {
-public:
-    explicit Raised(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~Raised() { m_flag = false; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -113,14 +103,14 @@ EngineSettings MyFrame::SettingsFromControls() const
 void MyFrame::OnSave(wxCommandEvent&)
 {
     // One save at a time: an elevated copy may still be writing the file.
-    if (m_administratorWait || m_saving)
+    if (m_administratorWait || m_saving || m_telling)
         return;
     bool written = false;
     {
         const Raised saving(m_saving);
         written = SaveFromControls();
     }
-    if (written || m_closeAfterSave)
+    if (written || m_closeWhenDone)
         Close(true);
 }
 
@@ -143,8 +133,8 @@ bool MyFrame::SaveFromControls()
 // Back to the values the window was built with; the file is untouched.
 void MyFrame::OnReset(wxCommandEvent&)
 {
-    // Not under a save that is reading the controls or telling its end.
-    if (m_saving)
+    // Not under a save that is reading the controls, nor under a message.
+    if (m_saving || m_telling)
         return;
     // Modes still on their way come with their first entry selected.
     m_storedMsaaApplies = false;

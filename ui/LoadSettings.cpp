@@ -91,7 +91,7 @@ void MyFrame::TellOfCopies(const char* message, const std::vector<std::string>& 
         places += (places.empty() ? "" : "\n") + UiPath(copy);
     const wxString text =
         wxString::Format(UiText(message), file.GetFullPath(), places);
-    CallAfter([this, text] { wxMessageBox(text, GetTitle(), wxOK | wxICON_WARNING, this); });
+    CallAfter([this, text] { Tell(text, wxOK | wxICON_WARNING); });
 }
 
 void MyFrame::ApplySettingsToControls()

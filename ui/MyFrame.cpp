@@ -12,6 +12,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 // The window is built in stages: the frame and its icon, the controls
 // (which fill the two catalogues on the way), the stored settings, and
@@ -50,10 +51,16 @@ MyFrame::MyFrame(const wxString& title)
     });
     // The clicks and keys held back meanwhile then reach a disabled
     // window: none of them answers, unseen, the message Save may show next.
+    // The keyboard goes back where it was (a disabled control loses it).
     bounded_wait::SetAfterWaiting([] {
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            const wxWindowDisabler disabled;
-            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+            const wxWeakRef<wxWindow> focused(wxWindow::FindFocus());
+            {
+                const wxWindowDisabler disabled;
+                loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+            }
+            if (focused)
+                focused->SetFocus();
         }
     });
 }

@@ -76,6 +76,7 @@ private:
     EngineSettings ValuesToSave();
     void OnAdministratorSaveEnded();
     void OnCloseWindow(wxCloseEvent& event);
+    int Tell(const wxString& text, long style);
     void AfterFirstFrame(std::function<void()> work);
     void WatchForFirstFrame();
     void StopWatchingForFirstFrame();
@@ -118,9 +119,11 @@ private:
     // Save is running: it may wait a few seconds for another program to
     // let go of the file, while the window keeps drawing.
     bool m_saving = false;
-    // A close that could not be refused came meanwhile: done once Save
-    // has told how it went.
-    bool m_closeAfterSave = false;
+    // One of the window's messages shows (see Tell()).
+    bool m_telling = false;
+    // A close that could not be refused came during a save or a message:
+    // done once the save has told how it went, or the message is answered.
+    bool m_closeWhenDone = false;
     // Turns of the wheel over a list or slider that the panel takes instead.
     std::unique_ptr<WheelToPanel> m_wheelToPanel;
 

@@ -1,5 +1,7 @@
 #include "ui/MyFrame.h"
 
+#include "ui/Raised.h"
+
 #include "res/Texts.h"
 #include "settings/AdministratorSave.h"
 #include "settings/InterruptedSave.h"
@@ -64,13 +66,13 @@ bool MyFrame::WriteSettings()
         return true;
     } catch (const SettingsWriteError& error) {
         if (!AdministratorCouldSave(error)) {
-            wxMessageBox(SaveFailureText(error, m_workingFolder), GetTitle(), wxOK | wxICON_ERROR, this);
+            Tell(SaveFailureText(error, m_workingFolder), wxOK | wxICON_ERROR);
             return false;
         }
     }
     const wxString question =
         wxString::Format(UiText(texts::AdministratorSaveQuestion), m_workingFolder);
-    if (wxMessageBox(question, GetTitle(), wxYES_NO | wxICON_QUESTION, this) == wxYES) {
+    if (Tell(question, wxYES_NO | wxICON_QUESTION) == wxYES) {
         try {
             if (auto run = StartAdministratorSave(m_settings, GetHandle())) {
                 m_administratorWait = std::make_unique<AdministratorWait>(
@@ -78,11 +80,11 @@ bool MyFrame::WriteSettings()
                 return false;
             }
         } catch (const SettingsWriteError& error) {
-            wxMessageBox(SaveFailureText(error, m_workingFolder), GetTitle(), wxOK | wxICON_ERROR, this);
+            Tell(SaveFailureText(error, m_workingFolder), wxOK | wxICON_ERROR);
             return false;
         }
     }
-    wxMessageBox(UiText(texts::NothingSaved), GetTitle(), wxOK | wxICON_INFORMATION, this);
+    Tell(UiText(texts::NothingSaved), wxOK | wxICON_INFORMATION);
     return false;
 }
 
@@ -122,9 +124,9 @@ bool MyFrame::ReadSettingsLeftUnread()
                 places += (places.empty() ? "" : "\n") + UiPath(copy);
             why = wxString::Format(UiText(texts::SaveFileDamagedCopySetAside), places);
         }
-        wxMessageBox(wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" +
-                         why + "\n\n" + UiText(texts::SaveCanBeRetried),
-                     GetTitle(), wxOK | wxICON_ERROR, this);
+        Tell(wxString::Format(UiText(texts::SaveFailed), file.GetFullPath()) + "\n\n" + why +
+                 "\n\n" + UiText(texts::SaveCanBeRetried),
+             wxOK | wxICON_ERROR);
         return false;
     }
     m_copiesSetAside.clear();
@@ -175,7 +177,7 @@ void MyFrame::OnAdministratorSaveEnded()
         wait->Run().Outcome();
     } catch (const SettingsWriteError& error) {
         wait.reset(); // the hand-over goes
-        wxMessageBox(SaveFailureText(error, m_workingFolder), GetTitle(), wxOK | wxICON_ERROR, this);
+        Tell(SaveFailureText(error, m_workingFolder), wxOK | wxICON_ERROR);
         return;
     }
     wait.reset();
@@ -186,19 +188,20 @@ void MyFrame::OnAdministratorSaveEnded()
 }
 
 // While a save runs (the elevated copy's, or Save waiting for another
-// program to let go of the file or telling how it went, when the window
-// still takes its frame's close button and a screen reader's Cancel), a
-// request to close the window is refused: the window would vanish without
-// telling how the save went. A close that cannot be refused (Cancel, the
-// session's end) comes once Save has told it, or waits for the elevated
-// copy.
+// program to let go of the file or telling how it went) or a message of
+// the window's shows, a request to close the window is refused: the window
+// would vanish under its message, or without telling how the save went.
+// (The window still takes its frame's close button in Save's wait, and a
+// screen reader's Cancel under a message.) A close that cannot be refused
+// (Cancel, the session's end) comes once the save has told how it went
+// and the message is answered, or waits for the elevated copy.
 void MyFrame::OnCloseWindow(wxCloseEvent& event)
 {
-    if (m_saving) {
+    if (m_saving || m_telling) {
         if (event.CanVeto())
             event.Veto();
         else
-            m_closeAfterSave = true;
+            m_closeWhenDone = true;
         return;
     }
     if (m_administratorWait && event.CanVeto()) {
@@ -206,4 +209,17 @@ void MyFrame::OnCloseWindow(wxCloseEvent& event)
         return;
     }
     event.Skip();
+}
+
+// One of the window's messages, answered before the window goes on.
+int MyFrame::Tell(const wxString& text, long style)
+{
+    int answer = 0;
+    {
+        const Raised telling(m_telling);
+        answer = wxMessageBox(text, GetTitle(), style, this);
+    }
+    if (m_closeWhenDone && !m_saving && !m_telling)
+        Close(true);
+    return answer;
 }

@@ -8,14 +8,18 @@
 
 #include "ProgramDriver.h"
 
+#include "settings/SaveCopy.h"
+
 #include <X11/extensions/XTest.h>
 
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -103,6 +107,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_immutable)
+            std::system(("chattr -i '" + settings() + "'").c_str());
         if (program.pid > 0) {
             kill(program.pid, SIGKILL);
             waitpid(program.pid, nullptr, 0);
@@ -197,6 +203,103 @@ protected:
         program = {};
     }
 
+    // The two messages the start shows one over the other, the upper
+    // first (its window was made last); zeros when they do not come.
+    std::pair<Window, Window> WaitForTwoMessages(Window main)
+    {
+        std::vector<Window> messages;
+        for (const auto deadline = Clock::now() + 30s;
+             messages.size() < 2 && Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+            messages.clear();
+            for (Window shown : WindowsOf(display, program.pid, Title))
+                if (shown != main)
+                    messages.push_back(shown);
+        }
+        if (messages.size() != 2)
+            return {0, 0};
+        return {std::max(messages[0], messages[1]), std::min(messages[0], messages[1])};
+    }
+
+    // Two kinds of copies for the next start: a save cut off by the
+    // cut-off tool, which only a user with more rights may undo (the file
+    // is made immutable, which root too cannot write), and the same copy
+    // one byte off in the state folder, which is set aside. Skips where
+    // the file system keeps no such flag.
+    void LeaveTwoKindsOfCopies(const std::string& cutOffTool, const std::string& old)
+    {
+        std::ofstream(settings(), std::ios::binary) << old;
+        const std::string newText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n";
+        std::ofstream(folder + "/new.info", std::ios::binary) << newText;
+        ASSERT_EQ(std::system((cutOffTool + " '" + settings() + "' '" + folder + "/new.info' 30")
+                                  .c_str()),
+                  0);
+        const std::string copy = settings() + ".before-save";
+        ASSERT_EQ(access(copy.c_str(), F_OK), 0) << "the cut-off save left its copy";
+        const std::string state = folder + "/state/skarvane-configurator";
+        ASSERT_EQ(std::system(("mkdir -p '" + state + "'").c_str()), 0);
+        std::string damaged = ReadFile(copy);
+        damaged.back() ^= 1;
+        const std::string shared = state + "/" + SharedCopyName(settings(), "SkarvaneEngine.info");
+        std::ofstream(shared, std::ios::binary) << damaged;
+        chmod(shared.c_str(), 0600);
+        if (geteuid() != 0 ||
+            std::system(("chattr +i '" + settings() + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "cannot make the file immutable (needs root and a disk that can)";
+        m_immutable = true;
+    }
+
+    // The file under two names, so that Save writes it in place, with
+    // another program's shared lock on it, which makes Save wait and then
+    // fail; the lock's descriptor, which lets go when closed.
+    int LockedFileWithTwoNames()
+    {
+        std::ofstream(settings()) << OldSettings;
+        EXPECT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+        const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(reader, 0);
+        EXPECT_EQ(flock(reader, LOCK_SH), 0);
+        return reader;
+    }
+
+    // Starts the program and shows it takes clicks: a first Save waits for
+    // the lock and says the file is busy, and its message is answered.
+    // The window, or 0.
+    Window StartTakingClicks()
+    {
+        const Window window = StartAndWait(false);
+        if (!window)
+            return 0;
+        const Window message = ClickSaveUntilMessage(window);
+        if (!message)
+            return 0;
+        RequestClose(display, message);
+        WaitUntilGone(message);
+        return window;
+    }
+
+    // Save clicked, and waiting for the lock a second later.
+    void ClickSaveIntoTheWait(Window window)
+    {
+        const auto [x, y] = SaveButton(window);
+        ClickAt(display, x, y);
+        std::this_thread::sleep_for(1s);
+    }
+
+    // The player answers the message; the program then ends by itself or
+    // once its window is closed, either way well.
+    void AnswerAndEndWell(Window message, Window window)
+    {
+        RequestClose(display, message);
+        WaitUntilGone(message);
+        std::this_thread::sleep_for(2s);
+        if (Shown(window))
+            RequestClose(display, window);
+        std::string output;
+        const int status = Finish(program, output, 60s);
+        program = {};
+        EXPECT_EQ(status, 0) << output;
+    }
+
     void WaitUntilGone(Window window)
     {
         const auto deadline = Clock::now() + 60s;
@@ -210,7 +313,48 @@ protected:
 
 private:
     PrivateDisplay m_screen;
+    bool m_immutable = false;
 };
 
+// Attaches strace to the running program so that its first write to the
+// settings file kills it (SIGKILL), as a crash or "end task" cuts Save
+// off: the copy beside the file is complete by then. Only that file's
+// writes count (-P).
+class KillAtItsFirstWrite {
+public:
+    KillAtItsFirstWrite(pid_t program, const std::string& file, const std::string& log)
+    {
+        char real[PATH_MAX];
+        if (!realpath(file.c_str(), real))
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 2);
+            const std::string pid = std::to_string(program);
+            execlp("strace", "strace", "-f", "-o", "/dev/null", "-p", pid.c_str(), "-P", real,
+                   "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=1",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + 30s;
+        while (m_pid > 0 && !m_attached && Clock::now() < deadline) {
+            m_attached = ReadFile(log).find("attached") != std::string::npos;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    ~KillAtItsFirstWrite()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM); // detaches, should the program still run
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool Attached() const { return m_attached; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_attached = false;
+};
 
 } // namespace program_test

@@ -135,47 +135,6 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveRestoresTheFile)
     EXPECT_NE(saved.find("keep this value"), std::string::npos) << saved;
 }
 
-// Attaches strace to the running program so that its first write to the
-// settings file kills it (SIGKILL), as a crash or "end task" cuts Save
-// off: the copy beside the file is complete by then. Only that file's
-// writes count (-P).
-class KillAtItsFirstWrite {
-public:
-    KillAtItsFirstWrite(pid_t program, const std::string& file, const std::string& log)
-    {
-        char real[PATH_MAX];
-        if (!realpath(file.c_str(), real))
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 2);
-            const std::string pid = std::to_string(program);
-            execlp("strace", "strace", "-f", "-o", "/dev/null", "-p", pid.c_str(), "-P", real,
-                   "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=1",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = Clock::now() + 30s;
-        while (m_pid > 0 && !m_attached && Clock::now() < deadline) {
-            m_attached = ReadFile(log).find("attached") != std::string::npos;
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-    ~KillAtItsFirstWrite()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM); // detaches, should the program still run
-        waitpid(m_pid, nullptr, 0);
-    }
-    bool Attached() const { return m_attached; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_attached = false;
-};
-
 // The player's Save cut off in place, another tool writing the file since,
 // the next start, which leaves the file as it is and tells where the copy
 // is; the player saves again, and the start after that keeps what the
@@ -308,4 +267,32 @@ TEST_F(SaveInTheProgram, AFileThatDoesNotParseBesideACopySetAsideIsNotReplaced)
     std::string output;
     EXPECT_EQ(Finish(program, output, 60s), 0) << output;
     program = {};
+}
+
+// Two kinds of copies at one start: a damaged copy in the state folder
+// (set aside) and a cut-off save's copy that only a user with more rights
+// may apply. The start tells of each in a message of its own; the second
+// comes while the first still shows, over it. Once the player answers the
+// upper one, the lower one still shows, and the window under it must
+// still refuse its frame's close: deleted under the message, the program
+// falls when that message is answered.
+TEST_F(SaveInTheProgram, TwoMessagesOfTheStartKeepTheWindowUnderTheLowerOne)
+{
+    LeaveTwoKindsOfCopies(SKARVANE_CUT_OFF_SAVE, OldContent());
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const auto [upper, lower] = WaitForTwoMessages(window);
+    ASSERT_NE(lower, 0u) << "two messages, one over the other";
+    Screenshot(DisplayName(), "two-start-messages.png");
+    RequestClose(display, upper);
+    WaitUntilGone(upper);
+    std::this_thread::sleep_for(1s);
+    RequestClose(display, window);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(Shown(lower)) << "the lower message went before the player answered it";
+    EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
+
+    AnswerAndEndWell(lower, window);
 }

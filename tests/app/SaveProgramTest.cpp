@@ -58,25 +58,13 @@ TEST_F(SaveInTheProgram, FifoInTheFilesPlaceNeitherBlocksNorIsReplaced)
 // window does not vanish without telling how the save went.
 TEST_F(SaveInTheProgram, CloseDuringSavesWaitForALockIsRefused)
 {
-    std::ofstream(settings()) << OldSettings;
-    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(flock(reader, LOCK_SH), 0);
-    const Window window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const int reader = LockedFileWithTwoNames();
+    const Window window = StartTakingClicks();
+    ASSERT_NE(window, 0u) << "no window, or no message from a first Save";
 
-    // A first Save shows the window takes clicks: its message says busy.
-    Window message = ClickSaveUntilMessage(window);
-    ASSERT_NE(message, 0u) << "no message appeared";
-    RequestClose(display, message);
-    WaitUntilGone(message);
-
-    const auto [x, y] = SaveButton(window);
-    ClickAt(display, x, y);
-    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    ClickSaveIntoTheWait(window);
     RequestClose(display, window);
-    message = WaitForMessage(window, 30s);
+    Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "no message after the close in Save's wait";
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(Shown(window)) << "the close was taken while Save waited";
@@ -110,25 +98,13 @@ class KeyDuringSavesWait : public SaveInTheProgram,
 
 TEST_P(KeyDuringSavesWait, DoesNotDismissTheMessageUnseen)
 {
-    std::ofstream(settings()) << OldSettings;
-    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(flock(reader, LOCK_SH), 0);
-    const Window window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const int reader = LockedFileWithTwoNames();
+    const Window window = StartTakingClicks();
+    ASSERT_NE(window, 0u) << "no window, or no message from a first Save";
 
-    // A first Save shows the window takes clicks: its message says busy.
-    Window message = ClickSaveUntilMessage(window);
-    ASSERT_NE(message, 0u) << "no message appeared";
-    RequestClose(display, message);
-    WaitUntilGone(message);
-
-    const auto [x, y] = SaveButton(window);
-    ClickAt(display, x, y);
-    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    ClickSaveIntoTheWait(window);
     PressKey(display, GetParam());
-    message = WaitForMessage(window, 30s);
+    Window message = WaitForMessage(window, 30s);
     EXPECT_NE(message, 0u) << "the message that Save failed never showed";
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(message && Shown(message)) << "the key pressed in the wait dismissed the message";
@@ -143,4 +119,66 @@ TEST_P(KeyDuringSavesWait, DoesNotDismissTheMessageUnseen)
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDuringSavesWait, testing::Values(XK_Escape, XK_Return, XK_a),
                          [](const testing::TestParamInfo<KeySym>& info) {
                              return info.param == XK_Escape ? "Escape" : info.param == XK_Return ? "Return" : "LetterA";
+                         });
+
+namespace {
+
+// What makes Save fail once: another program's lock, which Save waits
+// for before it tells, or a file only its owner may write, which it
+// tells at once.
+enum class SaveBlocker { OthersLock, ReadOnlyFile };
+
+} // namespace
+
+// Save clicked, its failure told and answered, the cause gone: the
+// keyboard is still on Save, so Space tries it again, as after any other
+// message the window shows. A Save that waited for a lock must leave the
+// keyboard where it was, as one that failed at once does.
+class KeyboardAfterSavesMessage : public SaveInTheProgram,
+                                  public testing::WithParamInterface<SaveBlocker> {};
+
+TEST_P(KeyboardAfterSavesMessage, SpaceTriesSaveAgain)
+{
+    std::ofstream(settings()) << OldSettings;
+    int reader = -1;
+    if (GetParam() == SaveBlocker::OthersLock) {
+        ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+        reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    } else {
+        chmod(settings().c_str(), 0444);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(settings().c_str(), 65534, 65534), 0);
+        }
+    }
+    const Window window = StartAndWait(GetParam() == SaveBlocker::ReadOnlyFile);
+    ASSERT_NE(window, 0u) << "no window appeared";
+
+    // The click puts the keyboard on Save, as a click on a button does.
+    const Window message = ClickSaveUntilMessage(window);
+    ASSERT_NE(message, 0u) << "no message appeared";
+    RequestClose(display, message);
+    WaitUntilGone(message);
+    if (reader >= 0)
+        close(reader);
+    else
+        chmod(settings().c_str(), 0644);
+    std::this_thread::sleep_for(500ms);
+
+    PressKey(display, XK_space);
+    std::string output;
+    const int status = Finish(program, output, 30s);
+    program = {};
+    EXPECT_EQ(status, 0) << "Space did not save: the keyboard left Save\n" << output;
+    EXPECT_NE(ReadFile(settings()).find("ShowCursor false"), std::string::npos)
+        << ReadFile(settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blockers, KeyboardAfterSavesMessage,
+                         testing::Values(SaveBlocker::OthersLock, SaveBlocker::ReadOnlyFile),
+                         [](const testing::TestParamInfo<SaveBlocker>& info) {
+                             return info.param == SaveBlocker::OthersLock ? "OthersLock"
+                                                                          : "ReadOnlyFile";
                          });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -196,7 +198,13 @@ TEST_F(WindowsProgramTest, AtTheDisplayScaleTheWindowIsWholeAndSaveClickedThroug
     int scrolled = 0; // turns that moved the panel
     const auto turn = [&](POINT at, int button) {
         const long before = ScreenRect(save).top;
+        // Where the panel can still move down, a turn moves it, but on a
+        // busy machine only a while after xdotool has sent it.
+        const bool canMove = stopped && !Inside(ScreenRect(save), content);
         EXPECT_TRUE(MouseThroughX(at, button)) << "xdotool could not be started";
+        const auto deadline = std::chrono::steady_clock::now() + (canMove ? 10s : 0s);
+        while (ScreenRect(save).top == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
         scrolled += ScreenRect(save).top != before;
     };
     for (HWND control : controls) {

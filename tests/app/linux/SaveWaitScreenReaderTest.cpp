@@ -87,34 +87,22 @@ TEST_P(ScreenReaderDuringSavesWait, CancelKeepsTheMessageAndEndsWell)
     if (std::getenv("NO_AT_BRIDGE"))
         GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
     ASSERT_LE(atspi_init(), 1) << "cannot reach the accessibility bus";
-    std::ofstream(settings()) << OldSettings;
-    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    const int reader = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(flock(reader, LOCK_SH), 0);
-    const Window window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const int reader = LockedFileWithTwoNames();
+    const Window window = StartTakingClicks();
+    ASSERT_NE(window, 0u) << "no window, or no message from a first Save";
     AtspiAccessible* cancel = nullptr;
     for (const auto deadline = Clock::now() + 60s; !cancel && Clock::now() < deadline;
          std::this_thread::sleep_for(200ms))
         cancel = ButtonOf(program.pid, texts::CancelButton);
     ASSERT_NE(cancel, nullptr) << "Cancel is not on the accessibility bus";
 
-    // A first Save shows the window takes clicks: its message says busy.
-    Window message = ClickSaveUntilMessage(window);
-    ASSERT_NE(message, 0u) << "no message appeared";
-    RequestClose(display, message);
-    WaitUntilGone(message);
-
-    const auto [x, y] = SaveButton(window);
-    ClickAt(display, x, y);
-    std::this_thread::sleep_for(1s); // Save is waiting for the lock now
+    ClickSaveIntoTheWait(window);
     const bool duringMessage = GetParam();
     if (!duringMessage) {
         // Taken at once: the wait serves the accessibility bus.
         EXPECT_TRUE(Press(cancel));
     }
-    message = WaitForMessage(window, 30s);
+    Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "no message after Save's wait";
     if (duringMessage) {
         EXPECT_TRUE(Press(cancel));
@@ -130,15 +118,7 @@ TEST_P(ScreenReaderDuringSavesWait, CancelKeepsTheMessageAndEndsWell)
 
     // The player answers the message. Cancel was asked for: the program
     // ends then, or stays until its window is closed; either way well.
-    RequestClose(display, message);
-    WaitUntilGone(message);
-    std::this_thread::sleep_for(2s);
-    if (Shown(window))
-        RequestClose(display, window);
-    std::string output;
-    const int status = Finish(program, output, 60s);
-    program = {};
-    EXPECT_EQ(status, 0) << output;
+    AnswerAndEndWell(message, window);
     EXPECT_EQ(ReadFile(settings()), OldSettings);
 }
 
@@ -146,3 +126,117 @@ INSTANTIATE_TEST_SUITE_P(When, ScreenReaderDuringSavesWait, testing::Values(fals
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "WhileTheMessageShows" : "InTheWait";
                          });
+
+// A Save cut off at its first write, the file changed by another tool
+// since: the next start tells where the copy was set aside, in a message
+// over the window. Cancel, or Save, pressed through the accessibility bus
+// while that message shows must not take the window from under it: the
+// message stays until the player answers it, and the program ends well.
+class ScreenReaderDuringStartsMessage : public SaveInTheProgram,
+                                        public testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenReaderDuringStartsMessage, KeepsTheMessageAndEndsWell)
+{
+    if (std::getenv("NO_AT_BRIDGE"))
+        GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
+    ASSERT_LE(atspi_init(), 1) << "cannot reach the accessibility bus";
+    const std::string old = OldSettings;
+    std::ofstream(settings(), std::ios::binary) << old;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    {
+        KillAtItsFirstWrite strace(program.pid, settings(), folder + "/strace.log");
+        ASSERT_TRUE(strace.Attached());
+        EXPECT_TRUE(ClickSaveUntilExit(window));
+        std::string output;
+        EXPECT_EQ(Finish(program, output, 60s), 128 + SIGKILL) << output;
+        program = {};
+    }
+    ASSERT_EQ(access((settings() + ".before-save").c_str(), F_OK), 0) << "no copy left";
+    const std::string since = old + "WrittenSince 1\n";
+    std::ofstream(folder + "/second.info", std::ios::binary) << since;
+
+    window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const Window message = WaitForMessage(window, 30s);
+    ASSERT_NE(message, 0u) << "the start told of no copy";
+    AtspiAccessible* button = nullptr;
+    for (const auto deadline = Clock::now() + 60s; !button && Clock::now() < deadline;
+         std::this_thread::sleep_for(200ms))
+        button = ButtonOf(program.pid, GetParam());
+    ASSERT_NE(button, nullptr) << GetParam() << " is not on the accessibility bus";
+    EXPECT_TRUE(Press(button));
+    g_object_unref(button);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(Shown(message)) << "the message went before the player answered it";
+    EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
+
+    AnswerAndEndWell(message, window);
+    if (std::string(GetParam()) == texts::CancelButton) {
+        EXPECT_EQ(ReadFile(settings()), since);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ScreenReaderDuringStartsMessage,
+                         testing::Values(texts::CancelButton, texts::SaveButton),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == texts::CancelButton ? "Cancel"
+                                                                                   : "Save";
+                         });
+
+// Two messages of the start, one over the other (a copy set aside, a copy
+// that needs more rights). The player answers the upper one; Cancel, or
+// Save, pressed through the accessibility bus while the lower one still
+// shows must not take the window from under it.
+TEST_P(ScreenReaderDuringStartsMessage, UnderTheLowerOfTwoKeepsTheMessageAndEndsWell)
+{
+    if (std::getenv("NO_AT_BRIDGE"))
+        GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
+    ASSERT_LE(atspi_init(), 1) << "cannot reach the accessibility bus";
+    LeaveTwoKindsOfCopies(SKARVANE_CUT_OFF_SAVE, OldSettings + std::string(200, '\n'));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const Window window = StartAndWait(false);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    const auto [upper, lower] = WaitForTwoMessages(window);
+    ASSERT_NE(lower, 0u) << "two messages, one over the other";
+    AtspiAccessible* button = nullptr;
+    for (const auto deadline = Clock::now() + 60s; !button && Clock::now() < deadline;
+         std::this_thread::sleep_for(200ms))
+        button = ButtonOf(program.pid, GetParam());
+    ASSERT_NE(button, nullptr) << GetParam() << " is not on the accessibility bus";
+    RequestClose(display, upper);
+    WaitUntilGone(upper);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Press(button));
+    g_object_unref(button);
+    std::this_thread::sleep_for(2s);
+    if (const char* shots = std::getenv("SKARVANE_SCREENSHOTS"))
+        std::system(("import -display " + DisplayName() + " -window root '" + shots +
+                     "/under-the-lower-of-two.png' 2>/dev/null")
+                        .c_str());
+    EXPECT_TRUE(Shown(lower)) << "the lower message went before the player answered it";
+    EXPECT_TRUE(Shown(window)) << "the window went while its message still showed";
+    EXPECT_EQ(WindowsOf(display, program.pid, Title).size(), 2u)
+        << "a message of the pressed button's came over the start's";
+
+    // Every message answered, the upper first, then the window closed.
+    for (int left = 3; left > 0; --left) {
+        Window top = 0;
+        for (Window shown : WindowsOf(display, program.pid, Title))
+            if (shown != window)
+                top = std::max(top, shown);
+        if (!top)
+            break;
+        RequestClose(display, top);
+        WaitUntilGone(top);
+    }
+    std::this_thread::sleep_for(2s);
+    if (Shown(window))
+        RequestClose(display, window);
+    std::string output;
+    const int status = Finish(program, output, 60s);
+    program = {};
+    EXPECT_EQ(status, 0) << output;
+}
