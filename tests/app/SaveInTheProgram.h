@@ -225,14 +225,20 @@ protected:
     // is made immutable, which root too cannot write), and the same copy
     // one byte off in the state folder, which is set aside. Skips where
     // the file system keeps no such flag.
+    // A save of newText in place (cutOffTool, the tests' cut_off_save),
+    // killed once `bytes` of it are in the file; its status.
+    int CutOffSave(const std::string& cutOffTool, const std::string& newText, std::size_t bytes)
+    {
+        std::ofstream(folder + "/new.info", std::ios::binary) << newText;
+        return std::system((cutOffTool + " '" + settings() + "' '" + folder + "/new.info' " +
+                            std::to_string(bytes))
+                               .c_str());
+    }
+
     void LeaveTwoKindsOfCopies(const std::string& cutOffTool, const std::string& old)
     {
         std::ofstream(settings(), std::ios::binary) << old;
-        const std::string newText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n";
-        std::ofstream(folder + "/new.info", std::ios::binary) << newText;
-        ASSERT_EQ(std::system((cutOffTool + " '" + settings() + "' '" + folder + "/new.info' 30")
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(CutOffSave(cutOffTool, "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n", 30), 0);
         const std::string copy = settings() + ".before-save";
         ASSERT_EQ(access(copy.c_str(), F_OK), 0) << "the cut-off save left its copy";
         const std::string state = folder + "/state/skarvane-configurator";
@@ -291,6 +297,12 @@ protected:
     {
         RequestClose(display, message);
         WaitUntilGone(message);
+        EndWell(window);
+    }
+
+    // The program ends by itself, or once its window is closed; well.
+    void EndWell(Window window)
+    {
         std::this_thread::sleep_for(2s);
         if (Shown(window))
             RequestClose(display, window);

@@ -112,11 +112,9 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveRestoresTheFile)
     const std::string old = OldContent();
     std::ofstream(settings(), std::ios::binary) << old;
     ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    const std::string newText = "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n";
-    std::ofstream(folder + "/new.info", std::ios::binary) << newText;
-    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
-                                folder + "/new.info' 30";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(CutOffSave(SKARVANE_CUT_OFF_SAVE,
+                         "Video\n{\n    AnisoFiltration 16\n    Mode\n    {\n}\n", 30),
+              0);
     ASSERT_TRUE(ReadFile(settings()) != old) << "the save was cut off halfway";
 
     const Window window = StartAndWait(false);
@@ -203,10 +201,7 @@ TEST_F(SaveInTheProgram, ACutOffMixReadUnderAnotherProgramsLockLosesNoKey)
     std::ofstream(settings(), std::ios::binary) << old;
     ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
     const std::string newText = "Video\n{\n    AnisoFiltration 16\n}\n";
-    std::ofstream(folder + "/new.info", std::ios::binary) << newText;
-    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
-                                folder + "/new.info' " + std::to_string(newText.size());
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(CutOffSave(SKARVANE_CUT_OFF_SAVE, newText, newText.size()), 0);
     ASSERT_EQ(ReadFile(settings()).substr(0, newText.size()), newText) << "a cut-off mix";
 
     int ready[2];
@@ -245,10 +240,7 @@ TEST_F(SaveInTheProgram, AFileThatDoesNotParseBesideACopySetAsideIsNotReplaced)
     std::ofstream(settings(), std::ios::binary) << OldContent();
     ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
     const std::string newText = "Video\n{\n    AnisoFiltration 16\n}\n";
-    std::ofstream(folder + "/new.info", std::ios::binary) << newText;
-    const std::string command = std::string(SKARVANE_CUT_OFF_SAVE) + " '" + settings() + "' '" +
-                                folder + "/new.info' " + std::to_string(newText.size());
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(CutOffSave(SKARVANE_CUT_OFF_SAVE, newText, newText.size()), 0);
     const std::string since = OldContent() + "Broken\n{\n";
     std::ofstream(folder + "/second.info", std::ios::binary) << since;
 

@@ -232,11 +232,5 @@ TEST_P(ScreenReaderDuringStartsMessage, UnderTheLowerOfTwoKeepsTheMessageAndEnds
         RequestClose(display, top);
         WaitUntilGone(top);
     }
-    std::this_thread::sleep_for(2s);
-    if (Shown(window))
-        RequestClose(display, window);
-    std::string output;
-    const int status = Finish(program, output, 60s);
-    program = {};
-    EXPECT_EQ(status, 0) << output;
+    EndWell(window);
 }
