@@ -98,8 +98,12 @@ bool MyFrame::ReadSettingsLeftUnread()
 {
     if (!m_settingsUnread)
         return true;
+    // The file was held at start, maybe by a save in place then writing
+    // it (whose copy the start could not see while that save held it):
+    // any copy is settled before the file is read again, so a save cut off
+    // since is undone rather than its mix taken for the file's text.
     bool unread = false;
-    if (m_copiesUnsettled) {
+    {
         const InterruptedSave again = RecoverInterruptedSave(SettingsFileName);
         unread = !again.copiesWaitingForFile.empty() || !again.copiesNotAppliedYet.empty() ||
                  !again.copiesNeedingRights.empty();
