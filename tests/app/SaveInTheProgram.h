@@ -334,8 +334,14 @@ private:
 // writes count (-P).
 class KillAtItsFirstWrite {
 public:
-    KillAtItsFirstWrite(pid_t program, const std::string& file, const std::string& log)
+    // By default the program is killed at its first write to the file;
+    // another call and injection (strace's) may be named instead.
+    KillAtItsFirstWrite(pid_t program, const std::string& file, const std::string& log,
+                        const std::string& call = "pwrite64",
+                        const std::string& injection = "signal=KILL")
     {
+        const std::string trace = "trace=" + call;
+        const std::string inject = "inject=" + call + ":" + injection + ":when=1";
         char real[PATH_MAX];
         if (!realpath(file.c_str(), real))
             return;
@@ -345,7 +351,7 @@ public:
             dup2(out, 2);
             const std::string pid = std::to_string(program);
             execlp("strace", "strace", "-f", "-o", "/dev/null", "-p", pid.c_str(), "-P", real,
-                   "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=1",
+                   "-e", trace.c_str(), "-e", inject.c_str(),
                    static_cast<char*>(nullptr));
             _exit(127);
         }

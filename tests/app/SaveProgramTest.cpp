@@ -182,3 +182,54 @@ INSTANTIATE_TEST_SUITE_P(Blockers, KeyboardAfterSavesMessage,
                              return info.param == SaveBlocker::OthersLock ? "OthersLock"
                                                                           : "ReadOnlyFile";
                          });
+
+// A second configurator started while the first writes the file in place
+// (the new text written, the file not yet cut to it: the new text and the
+// old one's tail). It finds the file held and opens without reading it;
+// the first is then killed there. The second's Save settles the first's
+// copy before it reads the file again: it writes the old text with the
+// window's values, each key once, never the mix.
+TEST_F(SaveInTheProgram, ASecondStartDuringASaveInPlaceSavesNoMix)
+{
+    std::string old = "Video\n{\n    AnisoFiltration 4\n}\nOther\n{\n";
+    for (int i = 0; i < 100; ++i)
+        old += std::string(40, ' ') + "Key" + std::to_string(i) + " 1234567890\n";
+    old += "}\n";
+    std::ofstream(settings(), std::ios::binary) << old;
+    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+    const Window first = StartAndWait(false);
+    ASSERT_NE(first, 0u) << "no window appeared";
+    Started writer = program;
+    program = {};
+    {
+        KillAtItsFirstWrite held(writer.pid, settings(), folder + "/strace.log", "ftruncate",
+                                 "delay_enter=20000000");
+        ASSERT_TRUE(held.Attached());
+        const auto [x, y] = SaveButton(first);
+        const auto deadline = Clock::now() + 60s;
+        while (ReadFile(settings()) == old && Clock::now() < deadline) {
+            ClickAt(display, x, y);
+            std::this_thread::sleep_for(500ms);
+        }
+        ASSERT_NE(ReadFile(settings()), old) << "the first Save never wrote";
+
+        // The first is held there 20 s (it dies only once strace lets go).
+        const Window second = StartAndWait(false);
+        kill(writer.pid, SIGKILL);
+        waitpid(writer.pid, nullptr, 0);
+        close(writer.output);
+        ASSERT_NE(second, 0u) << "no second window appeared";
+        EXPECT_TRUE(ClickSaveUntilExit(second));
+    }
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
+    program = {};
+    const std::string saved = ReadFile(settings());
+    EXPECT_EQ(ReadFile(folder + "/second.info"), saved);
+    for (int i = 0; i < 100; ++i) {
+        const std::string key = "Key" + std::to_string(i) + " ";
+        const std::size_t at = saved.find(key);
+        EXPECT_TRUE(at != std::string::npos && saved.find(key, at + 1) == std::string::npos)
+            << key << "is not there once:\n" << saved;
+    }
+}
