@@ -153,8 +153,14 @@ void CollectWindowsOf(Display* display, pid_t pid, const std::string& title, Win
 
 std::vector<Window> WindowsOf(Display* display, pid_t pid, const std::string& title)
 {
+    // Windows come and go while the tree is walked (the window manager's,
+    // the program's own probes): one gone between the listing and its
+    // question is skipped, not Xlib's default end of the test.
+    const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     std::vector<Window> found;
     CollectWindowsOf(display, pid, title, DefaultRootWindow(display), 0, found);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     return found;
 }
 
