@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramDriver.h"
+#include "PrivateDisplay.h"
 
 #include "settings/SaveCopy.h"
 
@@ -16,8 +17,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,56 +29,6 @@
 namespace program_test {
 
 using namespace std::chrono_literals;
-
-// An Xvfb for this test alone, stopped with it.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        int number[2];
-        if (pipe(number) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(number[0]);
-            // Its complaints about displays in use while it finds a free one.
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            const std::string fd = std::to_string(number[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(number[1]);
-        std::string text;
-        pollfd wait{number[0], POLLIN, 0};
-        while (m_pid > 0 && text.find('\n') == std::string::npos &&
-               poll(&wait, 1, 30'000) == 1) {
-            char buffer[16];
-            const ssize_t n = read(number[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(number[0]);
-        if (text.find('\n') != std::string::npos)
-            m_name = ":" + text.substr(0, text.find('\n'));
-    }
-    ~PrivateDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
 
 inline std::string ReadFile(const std::string& path)
 {
@@ -283,12 +234,39 @@ protected:
         return window;
     }
 
-    // Save clicked, and waiting for the lock a second later.
+    // Save clicked, and waiting for the lock: the program holds the file
+    // open only while it saves. Seen, not guessed from a sleep, so that a
+    // slow machine does not press the test's key before Save has begun.
     void ClickSaveIntoTheWait(Window window)
     {
         const auto [x, y] = SaveButton(window);
         ClickAt(display, x, y);
-        std::this_thread::sleep_for(1s);
+        const auto deadline = Clock::now() + 30s;
+        while (!ProgramHoldsTheFile() && Clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(ProgramHoldsTheFile()) << "Save did not begin after its click";
+        std::this_thread::sleep_for(200ms);
+    }
+
+    bool ProgramHoldsTheFile() const
+    {
+        struct stat file {};
+        const std::string descriptors = "/proc/" + std::to_string(program.pid) + "/fd";
+        DIR* listing = opendir(descriptors.c_str());
+        if (!listing || stat(settings().c_str(), &file) != 0) {
+            if (listing)
+                closedir(listing);
+            return false;
+        }
+        bool holds = false;
+        while (dirent* entry = readdir(listing)) {
+            struct stat held {};
+            if (stat((descriptors + "/" + entry->d_name).c_str(), &held) == 0 &&
+                held.st_dev == file.st_dev && held.st_ino == file.st_ino)
+                holds = true;
+        }
+        closedir(listing);
+        return holds;
     }
 
     // The player answers the message; the program then ends by itself or
