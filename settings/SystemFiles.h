@@ -20,14 +20,6 @@ bool ResolvePath(std::string& path, unsigned long& error);
 // place: beside it, then in the user's own state folder.
 std::unique_ptr<CopyStore> CopiesOf(const std::string& path);
 
-// The plain file at a resolved path, opened through its folder to read
-// and, where the user may, to write; none when there is none.
-inline std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
-{
-    bool there = false;
-    return CopiesOf(path)->OpenFile(there);
-}
-
 // Removes what a save by replacement killed before its rename left
 // beside the file: its temporary file, this user's own, that no save
 // still running holds.

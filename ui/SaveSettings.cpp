@@ -102,12 +102,9 @@ bool MyFrame::ReadSettingsLeftUnread()
     // it (whose copy the start could not see while that save held it):
     // any copy is settled before the file is read again, so a save cut off
     // since is undone rather than its mix taken for the file's text.
-    bool unread = false;
-    {
-        const InterruptedSave again = RecoverInterruptedSave(SettingsFileName);
-        unread = !again.copiesWaitingForFile.empty() || !again.copiesNotAppliedYet.empty() ||
-                 !again.copiesNeedingRights.empty();
-    }
+    const InterruptedSave again = RecoverInterruptedSave(SettingsFileName);
+    bool unread = !again.copiesWaitingForFile.empty() || !again.copiesNotAppliedYet.empty() ||
+                  !again.copiesNeedingRights.empty();
     try {
         if (!unread)
             ReadSettingsFile(SettingsFileName, m_settings);

@@ -8,6 +8,7 @@
 
 #include "ProgramDriver.h"
 #include "PrivateDisplay.h"
+#include "KillAtItsFirstWrite.h"
 
 #include "settings/SaveCopy.h"
 
@@ -142,8 +143,7 @@ protected:
     // frame, and expects the program to end well.
     void CloseMessageThenWindow(Window message, Window window, bool bySave)
     {
-        RequestClose(display, message);
-        WaitUntilGone(message);
+        Answer(message);
         if (bySave) {
             EXPECT_TRUE(ClickSaveUntilExit(window));
         } else {
@@ -229,8 +229,7 @@ protected:
         const Window message = ClickSaveUntilMessage(window);
         if (!message)
             return 0;
-        RequestClose(display, message);
-        WaitUntilGone(message);
+        Answer(message);
         return window;
     }
 
@@ -273,8 +272,7 @@ protected:
     // once its window is closed, either way well.
     void AnswerAndEndWell(Window message, Window window)
     {
-        RequestClose(display, message);
-        WaitUntilGone(message);
+        Answer(message);
         EndWell(window);
     }
 
@@ -288,6 +286,26 @@ protected:
         const int status = Finish(program, output, 60s);
         program = {};
         EXPECT_EQ(status, 0) << output;
+    }
+
+    // The player answers a message (its frame's close, as Escape does),
+    // and it goes.
+    void Answer(Window message)
+    {
+        RequestClose(display, message);
+        WaitUntilGone(message);
+    }
+
+    // Save clicked, and the program killed at its first write to the file
+    // (it has the file's copy made by then).
+    void SaveKilledAtItsFirstWrite(Window window)
+    {
+        KillAtItsFirstWrite strace(program.pid, settings(), folder + "/strace.log");
+        ASSERT_TRUE(strace.Attached());
+        EXPECT_TRUE(ClickSaveUntilExit(window));
+        std::string output;
+        EXPECT_EQ(Finish(program, output, 60s), 128 + SIGKILL) << output;
+        program = {};
     }
 
     void WaitUntilGone(Window window)
@@ -304,53 +322,6 @@ protected:
 private:
     PrivateDisplay m_screen;
     bool m_immutable = false;
-};
-
-// Attaches strace to the running program so that its first write to the
-// settings file kills it (SIGKILL), as a crash or "end task" cuts Save
-// off: the copy beside the file is complete by then. Only that file's
-// writes count (-P).
-class KillAtItsFirstWrite {
-public:
-    // By default the program is killed at its first write to the file;
-    // another call and injection (strace's) may be named instead.
-    KillAtItsFirstWrite(pid_t program, const std::string& file, const std::string& log,
-                        const std::string& call = "pwrite64",
-                        const std::string& injection = "signal=KILL")
-    {
-        const std::string trace = "trace=" + call;
-        const std::string inject = "inject=" + call + ":" + injection + ":when=1";
-        char real[PATH_MAX];
-        if (!realpath(file.c_str(), real))
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 2);
-            const std::string pid = std::to_string(program);
-            execlp("strace", "strace", "-f", "-o", "/dev/null", "-p", pid.c_str(), "-P", real,
-                   "-e", trace.c_str(), "-e", inject.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = Clock::now() + 30s;
-        while (m_pid > 0 && !m_attached && Clock::now() < deadline) {
-            m_attached = ReadFile(log).find("attached") != std::string::npos;
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-    ~KillAtItsFirstWrite()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM); // detaches, should the program still run
-        waitpid(m_pid, nullptr, 0);
-    }
-    bool Attached() const { return m_attached; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_attached = false;
 };
 
 } // namespace program_test

@@ -154,14 +154,7 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveOfAFileChangedSinceTellsWhereTheCo
     ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
     Window window = StartAndWait(false);
     ASSERT_NE(window, 0u) << "no window appeared";
-    {
-        KillAtItsFirstWrite strace(program.pid, settings(), folder + "/strace.log");
-        ASSERT_TRUE(strace.Attached());
-        EXPECT_TRUE(ClickSaveUntilExit(window));
-        std::string output;
-        EXPECT_EQ(Finish(program, output, 60s), 128 + SIGKILL) << output;
-        program = {};
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveKilledAtItsFirstWrite(window));
     ASSERT_TRUE(ReadFile(settings()) == old) << "killed at its first write to the file";
     ASSERT_EQ(access((settings() + ".before-save").c_str(), F_OK), 0) << "the copy waits";
     const std::string since = chosen + "; written by another tool\n";
@@ -248,13 +241,11 @@ TEST_F(SaveInTheProgram, AFileThatDoesNotParseBesideACopySetAsideIsNotReplaced)
     ASSERT_NE(window, 0u) << "no window appeared";
     const Window told = WaitForMessage(window, 30s);
     ASSERT_NE(told, 0u) << "the player was not told of the copy";
-    RequestClose(display, told);
-    WaitUntilGone(told);
+    Answer(told);
     const Window refused = ClickSaveUntilMessage(window);
     ASSERT_NE(refused, 0u) << "Save did not tell the player";
     EXPECT_EQ(ReadFile(settings()), since) << "Save wrote from the empty tree";
-    RequestClose(display, refused);
-    WaitUntilGone(refused);
+    Answer(refused);
     RequestClose(display, window);
     std::string output;
     EXPECT_EQ(Finish(program, output, 60s), 0) << output;
@@ -278,8 +269,7 @@ TEST_F(SaveInTheProgram, TwoMessagesOfTheStartKeepTheWindowUnderTheLowerOne)
     const auto [upper, lower] = WaitForTwoMessages(window);
     ASSERT_NE(lower, 0u) << "two messages, one over the other";
     Screenshot(DisplayName(), "two-start-messages.png");
-    RequestClose(display, upper);
-    WaitUntilGone(upper);
+    Answer(upper);
     std::this_thread::sleep_for(1s);
     RequestClose(display, window);
     std::this_thread::sleep_for(2s);

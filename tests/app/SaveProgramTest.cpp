@@ -159,8 +159,7 @@ TEST_P(KeyboardAfterSavesMessage, SpaceTriesSaveAgain)
     // The click puts the keyboard on Save, as a click on a button does.
     const Window message = ClickSaveUntilMessage(window);
     ASSERT_NE(message, 0u) << "no message appeared";
-    RequestClose(display, message);
-    WaitUntilGone(message);
+    Answer(message);
     if (reader >= 0)
         close(reader);
     else

@@ -1,5 +1,8 @@
 #include "TestFiles.h"
 
+#include "settings/SaveCopy.h"
+#include "settings/SystemFiles.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -39,4 +42,10 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush())
         throw std::runtime_error("cannot write " + path);
+}
+
+std::unique_ptr<FileBytes> OpenExisting(const std::string& path)
+{
+    bool there = false;
+    return system_files::CopiesOf(path)->OpenFile(there);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "settings/FileBytes.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,3 +33,7 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 
 // Text with '\n' line ends as this system's text files hold it.
 std::string NativeText(const std::string& text);
+
+// The plain file at a resolved path, opened through its folder as a start
+// opens it; none when there is none.
+std::unique_ptr<FileBytes> OpenExisting(const std::string& path);

@@ -61,6 +61,16 @@ AtspiAccessible* ButtonOf(pid_t pid, const std::string& name)
     return found;
 }
 
+// The button once the program has put it on the bus; none after a minute.
+AtspiAccessible* WaitForButton(pid_t pid, const std::string& name)
+{
+    AtspiAccessible* button = nullptr;
+    for (const auto deadline = Clock::now() + 60s; !button && Clock::now() < deadline;
+         std::this_thread::sleep_for(200ms))
+        button = ButtonOf(pid, name);
+    return button;
+}
+
 // The button's action, as Orca's "click" runs it; false when not taken.
 bool Press(AtspiAccessible* button)
 {
@@ -90,10 +100,7 @@ TEST_P(ScreenReaderDuringSavesWait, CancelKeepsTheMessageAndEndsWell)
     const int reader = LockedFileWithTwoNames();
     const Window window = StartTakingClicks();
     ASSERT_NE(window, 0u) << "no window, or no message from a first Save";
-    AtspiAccessible* cancel = nullptr;
-    for (const auto deadline = Clock::now() + 60s; !cancel && Clock::now() < deadline;
-         std::this_thread::sleep_for(200ms))
-        cancel = ButtonOf(program.pid, texts::CancelButton);
+    AtspiAccessible* cancel = WaitForButton(program.pid, texts::CancelButton);
     ASSERT_NE(cancel, nullptr) << "Cancel is not on the accessibility bus";
 
     ClickSaveIntoTheWait(window);
@@ -145,14 +152,7 @@ TEST_P(ScreenReaderDuringStartsMessage, KeepsTheMessageAndEndsWell)
     ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
     Window window = StartAndWait(false);
     ASSERT_NE(window, 0u) << "no window appeared";
-    {
-        KillAtItsFirstWrite strace(program.pid, settings(), folder + "/strace.log");
-        ASSERT_TRUE(strace.Attached());
-        EXPECT_TRUE(ClickSaveUntilExit(window));
-        std::string output;
-        EXPECT_EQ(Finish(program, output, 60s), 128 + SIGKILL) << output;
-        program = {};
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveKilledAtItsFirstWrite(window));
     ASSERT_EQ(access((settings() + ".before-save").c_str(), F_OK), 0) << "no copy left";
     const std::string since = old + "WrittenSince 1\n";
     std::ofstream(folder + "/second.info", std::ios::binary) << since;
@@ -161,10 +161,7 @@ TEST_P(ScreenReaderDuringStartsMessage, KeepsTheMessageAndEndsWell)
     ASSERT_NE(window, 0u) << "no window appeared";
     const Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "the start told of no copy";
-    AtspiAccessible* button = nullptr;
-    for (const auto deadline = Clock::now() + 60s; !button && Clock::now() < deadline;
-         std::this_thread::sleep_for(200ms))
-        button = ButtonOf(program.pid, GetParam());
+    AtspiAccessible* button = WaitForButton(program.pid, GetParam());
     ASSERT_NE(button, nullptr) << GetParam() << " is not on the accessibility bus";
     EXPECT_TRUE(Press(button));
     g_object_unref(button);
@@ -201,13 +198,9 @@ TEST_P(ScreenReaderDuringStartsMessage, UnderTheLowerOfTwoKeepsTheMessageAndEnds
     ASSERT_NE(window, 0u) << "no window appeared";
     const auto [upper, lower] = WaitForTwoMessages(window);
     ASSERT_NE(lower, 0u) << "two messages, one over the other";
-    AtspiAccessible* button = nullptr;
-    for (const auto deadline = Clock::now() + 60s; !button && Clock::now() < deadline;
-         std::this_thread::sleep_for(200ms))
-        button = ButtonOf(program.pid, GetParam());
+    AtspiAccessible* button = WaitForButton(program.pid, GetParam());
     ASSERT_NE(button, nullptr) << GetParam() << " is not on the accessibility bus";
-    RequestClose(display, upper);
-    WaitUntilGone(upper);
+    Answer(upper);
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(Press(button));
     g_object_unref(button);
@@ -229,8 +222,7 @@ TEST_P(ScreenReaderDuringStartsMessage, UnderTheLowerOfTwoKeepsTheMessageAndEnds
                 top = std::max(top, shown);
         if (!top)
             break;
-        RequestClose(display, top);
-        WaitUntilGone(top);
+        Answer(top);
     }
     EndWell(window);
 }

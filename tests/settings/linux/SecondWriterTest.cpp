@@ -71,7 +71,7 @@ void SaveThroughSecondName(const std::string& path)
     const std::string second = path + ".second";
     ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
     {
-        const auto file = system_files::OpenExisting(second);
+        const auto file = OpenExisting(second);
         ASSERT_TRUE(file);
         EXPECT_EQ(WriteInPlace(*file, second, OthersText, *system_files::CopiesOf(second)).outcome,
                   WriteOutcome::Written);
@@ -148,7 +148,7 @@ TEST_P(SecondWriter, LeavesTheRunningSavesCopyAlone)
 
     const auto copies = system_files::CopiesOf(path);
     OtherWriter other(c.other, path);
-    Meanwhile file(system_files::OpenExisting(path), [&] { other.RunUntilItEndsOrWaits(); },
+    Meanwhile file(OpenExisting(path), [&] { other.RunUntilItEndsOrWaits(); },
                    c.killed);
     try {
         EXPECT_EQ(WriteInPlace(file, path, NewText, *copies).outcome, WriteOutcome::Written);

@@ -120,8 +120,8 @@ TEST(TwoSavesInPlace, LeaveOneWholeText)
                                 wide.c_str(), nullptr));
     const std::string resolved = Resolved(path);
     const std::string secondName = Resolved(folder.File("second.info"));
-    const auto file = system_files::OpenExisting(resolved);
-    const auto secondFile = system_files::OpenExisting(secondName);
+    const auto file = OpenExisting(resolved);
+    const auto secondFile = OpenExisting(secondName);
     ASSERT_TRUE(file && secondFile);
 
     std::atomic<bool> asked{false}, ended{false};

@@ -2,6 +2,7 @@
 
 #include "settings/InPlaceWrite.h"
 #include "settings/SystemFiles.h"
+#include "TestFiles.h"
 
 #include <algorithm>
 
@@ -108,7 +109,7 @@ std::string CutOffSave(const std::string& name, const std::string& text, std::si
     unsigned long error = 0;
     if (!system_files::ResolvePath(resolved, error))
         return std::string();
-    const auto file = system_files::OpenExisting(resolved);
+    const auto file = OpenExisting(resolved);
     if (!file)
         return std::string();
     StopsHalfway stopping(*file, written);
