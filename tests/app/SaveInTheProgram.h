@@ -308,6 +308,23 @@ protected:
         program = {};
     }
 
+    // The file under two names holding `old`, a Save of it killed at its
+    // first write (its copy left), and `since` written through the second
+    // name by another program; the next start's window, or 0.
+    Window StartAfterACutOffSaveAndAWriteSince(const std::string& old, const std::string& since)
+    {
+        std::ofstream(settings(), std::ios::binary) << old;
+        EXPECT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
+        const Window window = StartAndWait(false);
+        if (!window)
+            return 0;
+        SaveKilledAtItsFirstWrite(window);
+        EXPECT_EQ(ReadFile(settings()), old) << "killed at its first write to the file";
+        EXPECT_EQ(access((settings() + ".before-save").c_str(), F_OK), 0) << "no copy left";
+        std::ofstream(folder + "/second.info", std::ios::binary) << since;
+        return HasFailure() ? 0 : StartAndWait(false);
+    }
+
     void WaitUntilGone(Window window)
     {
         const auto deadline = Clock::now() + 60s;

@@ -150,18 +150,9 @@ TEST_F(SaveInTheProgram, StartAfterACutOffSaveOfAFileChangedSinceTellsWhereTheCo
     };
     const std::string old = withX("x 49");
     const std::string chosen = withX("x 59");
-    std::ofstream(settings(), std::ios::binary) << old;
-    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    Window window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
-    ASSERT_NO_FATAL_FAILURE(SaveKilledAtItsFirstWrite(window));
-    ASSERT_TRUE(ReadFile(settings()) == old) << "killed at its first write to the file";
-    ASSERT_EQ(access((settings() + ".before-save").c_str(), F_OK), 0) << "the copy waits";
     const std::string since = chosen + "; written by another tool\n";
-    std::ofstream(folder + "/second.info", std::ios::binary) << since;
-
-    window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    Window window = StartAfterACutOffSaveAndAWriteSince(old, since);
+    ASSERT_NE(window, 0u) << "no window after the cut-off save";
     const Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "the player was not told of the copy";
     Screenshot(DisplayName(), "interrupted-save-copy-kept.png");

@@ -147,18 +147,9 @@ TEST_P(ScreenReaderDuringStartsMessage, KeepsTheMessageAndEndsWell)
     if (std::getenv("NO_AT_BRIDGE"))
         GTEST_SKIP() << "no accessibility bus: run under tests/desktops/with-accessibility-bus";
     ASSERT_LE(atspi_init(), 1) << "cannot reach the accessibility bus";
-    const std::string old = OldSettings;
-    std::ofstream(settings(), std::ios::binary) << old;
-    ASSERT_EQ(link(settings().c_str(), (folder + "/second.info").c_str()), 0);
-    Window window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
-    ASSERT_NO_FATAL_FAILURE(SaveKilledAtItsFirstWrite(window));
-    ASSERT_EQ(access((settings() + ".before-save").c_str(), F_OK), 0) << "no copy left";
-    const std::string since = old + "WrittenSince 1\n";
-    std::ofstream(folder + "/second.info", std::ios::binary) << since;
-
-    window = StartAndWait(false);
-    ASSERT_NE(window, 0u) << "no window appeared";
+    const std::string since = OldSettings + "WrittenSince 1\n";
+    const Window window = StartAfterACutOffSaveAndAWriteSince(OldSettings, since);
+    ASSERT_NE(window, 0u) << "no window after the cut-off save";
     const Window message = WaitForMessage(window, 30s);
     ASSERT_NE(message, 0u) << "the start told of no copy";
     AtspiAccessible* button = WaitForButton(program.pid, GetParam());
