@@ -14,19 +14,21 @@ WriteResult WriteInPlace(FileBytes& file, const std::string& filePath, const std
     const HeldLock locked(file);
     if (!locked.Held())
         return {WriteOutcome::Busy};
-    if (file.Reserve(text.size()) == FileBytes::Reservation::Refused)
-        return {WriteOutcome::WriteFailed, file.Error()};
-    const auto identity = file.Id();
-    if (!identity)
-        return {WriteOutcome::WriteFailed, file.Error()};
     // A copy kept by an earlier save that failed (the file may still be
     // its mix) is settled first: a copy of that mix as this save's old
-    // text would leave it for good if this save were cut off too.
+    // text would leave it for good if this save were cut off too. First
+    // of all: claiming space stamps the file as changed now, which would
+    // make that save's mix look like another program's later text.
     const InterruptedSave earlier = SettleHeld(filePath, &file, copies);
     if (!earlier.copiesNotAppliedYet.empty() || !earlier.copiesNeedingRights.empty())
         return {WriteOutcome::WriteFailedCopyKept, file.Error(),
                 earlier.copiesNotAppliedYet.empty() ? earlier.copiesNeedingRights.front()
                                                     : earlier.copiesNotAppliedYet.front()};
+    if (file.Reserve(text.size()) == FileBytes::Reservation::Refused)
+        return {WriteOutcome::WriteFailed, file.Error()};
+    const auto identity = file.Id();
+    if (!identity)
+        return {WriteOutcome::WriteFailed, file.Error()};
 
     unsigned long error = 0;
     std::string place;

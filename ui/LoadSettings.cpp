@@ -57,10 +57,9 @@ void MyFrame::LoadSettingsIntoControls()
         return;
     // What the file holds beside such a copy is no damaged text Save may
     // replace: it is read again once the copy is settled.
-    m_copiesUnsettled = !interrupted.copiesWaitingForFile.empty() ||
+    m_settingsUnread = !interrupted.copiesWaitingForFile.empty() ||
                         !interrupted.copiesNotAppliedYet.empty() ||
                         !interrupted.copiesNeedingRights.empty();
-    m_settingsUnread = m_copiesUnsettled;
     try {
         ReadSettingsFile(SettingsFileName, m_settings);
     } catch (const SettingsReadIncomplete&) {
@@ -78,7 +77,7 @@ void MyFrame::LoadSettingsIntoControls()
     } catch (const pt::ptree_bad_data&) {
     } catch (const pt::ptree_bad_path&) {
     }
-    if (m_copiesUnsettled)
+    if (m_settingsUnread)
         m_shownAtLoad = SettingsFromControls();
 }
 

@@ -89,22 +89,20 @@ private:
     // opened: the one named to the player even if it is removed meanwhile.
     const wxString m_workingFolder;
     // The file was there but could not be read whole at start (another
-    // program held it, a read error): Save reads it again first, so that
-    // it keeps what the file holds.
+    // program held it, a read error), or a cut-off save's copy was left
+    // (the file busy, not writable, an I/O error: it may be a mix of two
+    // texts): Save settles any copy and reads the file again first, so
+    // that it keeps what the file holds, or writes nothing.
     bool m_settingsUnread = false;
-    // A cut-off save's copy was left at start (the file busy, not
-    // writable, an I/O error): the file may be a mix of two texts, so Save
-    // settles the copy and reads the file again, or writes nothing.
-    bool m_copiesUnsettled = false;
     // Copies a start set aside while the file did not parse: the file may
     // be a mix the start could not tell for one, so Save writes nothing
     // until it parses again (or is gone) and names the copies.
     std::vector<std::string> m_copiesSetAside;
     // Then what the window showed once loaded, and whether Save has since
-    // settled the copy and read the file again: the controls the player
-    // left as shown take the file's values (see ValuesToSave()).
+    // read the file again: the controls the player left as shown take the
+    // file's values (see ValuesToSave()).
     std::optional<EngineSettings> m_shownAtLoad;
-    bool m_readAfterCopies = false;
+    bool m_readAgain = false;
 
     // The anti-aliasing modes, while the platform's answer is on its way
     // (see MsaaModesLater.cpp): whether loading the settings came as far

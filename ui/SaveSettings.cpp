@@ -131,23 +131,22 @@ bool MyFrame::ReadSettingsLeftUnread()
         return false;
     }
     m_copiesSetAside.clear();
-    m_readAfterCopies = m_copiesUnsettled;
-    m_copiesUnsettled = false;
+    m_readAgain = true;
     m_settingsUnread = false;
     return true;
 }
 
-// The window's values, except where the file was read again after a
-// cut-off save's copy was settled: a control the player left as the
-// window showed it then (a cut-off mix, or nothing where it did not
-// parse) takes what the file holds now, so Save keeps the player's
-// earlier values there.
+// The window's values, except where the file was read again, not having
+// been read whole at start: a control the player left as the window
+// showed it then (the built-in value where the file was held or did not
+// parse, or a cut-off mix) takes what the file holds now, so Save keeps
+// the player's earlier values there.
 EngineSettings MyFrame::ValuesToSave()
 {
     EngineSettings values = SettingsFromControls();
-    if (!m_readAfterCopies || !m_shownAtLoad)
+    if (!m_readAgain || !m_shownAtLoad)
         return values;
-    m_readAfterCopies = false;
+    m_readAgain = false;
     const EngineSettings shown = *m_shownAtLoad;
     try {
         ApplySettingsToControls();

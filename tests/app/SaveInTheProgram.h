@@ -9,6 +9,7 @@
 #include "ProgramDriver.h"
 #include "PrivateDisplay.h"
 #include "KillAtItsFirstWrite.h"
+#include "PlayersSettings.h"
 
 #include "settings/SaveCopy.h"
 
@@ -40,8 +41,6 @@ inline std::string ReadFile(const std::string& path)
 }
 
 inline const char* const Title = "Skarvane Configurator";
-inline const std::string OldSettings = "Video\n{\n    AnisoFiltration 4\n}\nForeign 1\n";
-
 class SaveInTheProgram : public testing::Test {
 protected:
     void SetUp() override

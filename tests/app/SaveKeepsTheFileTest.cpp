@@ -26,13 +26,7 @@ std::string OtherToolsBlock()
 // The engine's keys and that block.
 std::string OldContent()
 {
-    std::string text =
-        "Video\n{\n    AnisoFiltration 4\n    Mode\n    {\n        Width 1024\n        Height 768\n"
-        "        FullScreen false\n        VSync true\n    }\n    Multisample\n    {\n"
-        "        SCount 1\n        SQuality 0\n    }\n    ClipDist\n    {\n        Near 0.1\n"
-        "        Far 7000\n    }\n}\nInput\n{\n    Mouse\n    {\n        Sensetivity\n        {\n"
-        "            x 120\n            y 130\n        }\n        ShowCursor false\n    }\n}\n";
-    return text + OtherToolsBlock();
+    return PlayersSettings + OtherToolsBlock();
 }
 
 // A 64 KiB tmpfs, unmounted when the test ends.

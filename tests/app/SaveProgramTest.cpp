@@ -187,10 +187,12 @@ INSTANTIATE_TEST_SUITE_P(Blockers, KeyboardAfterSavesMessage,
 // old one's tail). It finds the file held and opens without reading it;
 // the first is then killed there. The second's Save settles the first's
 // copy before it reads the file again: it writes the old text with the
-// window's values, each key once, never the mix.
+// window's values, each key once, never the mix; the controls the player
+// left as the window opened them (on its built-in values, the file unread)
+// take the file's values.
 TEST_F(SaveInTheProgram, ASecondStartDuringASaveInPlaceSavesNoMix)
 {
-    std::string old = "Video\n{\n    AnisoFiltration 4\n}\nOther\n{\n";
+    std::string old = PlayersSettings + "Other\n{\n";
     for (int i = 0; i < 100; ++i)
         old += std::string(40, ' ') + "Key" + std::to_string(i) + " 1234567890\n";
     old += "}\n";
@@ -231,4 +233,24 @@ TEST_F(SaveInTheProgram, ASecondStartDuringASaveInPlaceSavesNoMix)
         EXPECT_TRUE(at != std::string::npos && saved.find(key, at + 1) == std::string::npos)
             << key << "is not there once:\n" << saved;
     }
+    EXPECT_TRUE(HoldsThePlayersValues(saved)) << saved;
+}
+
+// Another program holds the file's lock while the program starts: the
+// window opens after its wait without the file's values. Once the lock is
+// let go, a Save with no control touched keeps the file's values rather
+// than writing the window's built-in ones over them.
+TEST_F(SaveInTheProgram, ASaveAfterAStartThatFoundTheFileHeldKeepsItsValues)
+{
+    std::ofstream(settings(), std::ios::binary) << PlayersSettings;
+    const int holder = open(settings().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const Window window = StartAndWait(false);
+    close(holder);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    EXPECT_TRUE(ClickSaveUntilExit(window));
+    std::string output;
+    EXPECT_EQ(Finish(program, output, 60s), 0) << output;
+    program = {};
+    EXPECT_TRUE(HoldsThePlayersValues(ReadFile(settings()))) << ReadFile(settings());
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,11 +88,15 @@ TEST_F(AfterACutOffSave, TheOtherNameIsUndoneWhenTheFirstIsReplaced)
 
 // A save failed on a disk that died halfway and could not put the old
 // text back either: the file is a mix and its copy is kept (the player
-// is told). The disk works again and the player presses Save once more;
-// that save is cut off too. The retry settles the kept copy before it
-// copies the file, so its own copy's "old" text is no mix: the next start
-// leaves a whole text.
-TEST_F(AfterACutOffSave, ARetryAfterAFailedSaveCutOffLeavesAWholeText)
+// is told). The disk works again and the player presses Save once more,
+// at once or after reading the message; that save is cut off too. The
+// retry settles the kept copy before it copies the file (and before its
+// claim for space stamps the file as changed), so its own copy's "old"
+// text is no mix: the next start leaves a whole text.
+class ARetryAfterAFailedSave : public AfterACutOffSave,
+                               public testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(ARetryAfterAFailedSave, CutOffLeavesAWholeText)
 {
     const std::string first = "Input\n{\n    x 50\n}\n";
     const std::string retry = "Input\n{\n    x 61\n}\n";
@@ -99,12 +104,20 @@ TEST_F(AfterACutOffSave, ARetryAfterAFailedSaveCutOffLeavesAWholeText)
     const std::string mix = ReadBytes(path);
     ASSERT_NE(mix, OldText);
     ASSERT_NE(mix, first);
+    std::this_thread::sleep_for(GetParam());
     ASSERT_TRUE(CutOffSave(path, retry, KillPoint::InTheWrite, 15));
 
     RecoverInterruptedSave(path);
     const std::string now = ReadBytes(path);
     EXPECT_TRUE(now == OldText || now == first || now == retry) << now;
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, ARetryAfterAFailedSave,
+                         testing::Values(std::chrono::milliseconds(0),
+                                         std::chrono::milliseconds(3500)),
+                         [](const testing::TestParamInfo<std::chrono::milliseconds>& info) {
+                             return info.param.count() ? "AfterTheMessageIsRead" : "AtOnce";
+                         });
 
 // Saves through seven other names of the file (hard links in folders of
 // their own) were each cut off, and left a copy and a mark. Another
