@@ -97,6 +97,30 @@ EngineSettings MyFrame::SettingsFromControls() const
     return values;
 }
 
+// Where each control stands, as the toolkit holds it: a list by its
+// index, which names no pair while the list is empty.
+MyFrame::ControlPositions MyFrame::PositionsOfControls() const
+{
+    return {m_anisoSlider->GetValue(),        m_screenModeChoice->GetSelection(),
+            m_msaaChoice->GetSelection(),     m_viewDistanceSlider->GetValue(),
+            m_mouseXSlider->GetValue(),       m_mouseYSlider->GetValue(),
+            m_fullScreenCheck->GetValue(),    m_vsyncCheck->GetValue()};
+}
+
+void MyFrame::PutControlsAt(const ControlPositions& positions)
+{
+    m_anisoSlider->SetValue(positions.anisotropy);
+    if (positions.screenMode >= 0)
+        m_screenModeChoice->SetSelection(positions.screenMode);
+    if (positions.msaa >= 0)
+        m_msaaChoice->SetSelection(positions.msaa);
+    m_viewDistanceSlider->SetValue(positions.viewDistance);
+    m_mouseXSlider->SetValue(positions.mouseX);
+    m_mouseYSlider->SetValue(positions.mouseY);
+    m_fullScreenCheck->SetValue(positions.fullScreen);
+    m_vsyncCheck->SetValue(positions.vsync);
+}
+
 // Writes every option and closes the window. When the file cannot be
 // written the user is told why and the window stays open with the
 // choices made, so nothing is lost and Save can be tried again.

@@ -43,6 +43,10 @@ void MyFrame::OnMsaaModesAnswered()
     m_msaaPending = false;
     FillMsaaChoice();
     SelectStoredMsaaIfLoaded();
+    // The list was empty when the window noted what it showed at start:
+    // what it shows now is what the player has not chosen.
+    if (m_shownAtLoad)
+        m_shownAtLoad->multisample = SettingsFromControls().multisample;
     m_msaaChoice->Enable();
     m_panel->Layout();
 }

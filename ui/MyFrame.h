@@ -74,6 +74,12 @@ private:
     bool WriteSettings();
     bool ReadSettingsLeftUnread();
     EngineSettings ValuesToSave();
+    struct ControlPositions {
+        int anisotropy, screenMode, msaa, viewDistance, mouseX, mouseY;
+        bool fullScreen, vsync;
+    };
+    ControlPositions PositionsOfControls() const;
+    void PutControlsAt(const ControlPositions& positions);
     void OnAdministratorSaveEnded();
     void OnCloseWindow(wxCloseEvent& event);
     int Tell(const wxString& text, long style);

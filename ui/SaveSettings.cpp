@@ -140,7 +140,8 @@ bool MyFrame::ReadSettingsLeftUnread()
 // been read whole at start: a control the player left as the window
 // showed it then (the built-in value where the file was held or did not
 // parse, or a cut-off mix) takes what the file holds now, so Save keeps
-// the player's earlier values there.
+// the player's earlier values there. The controls then show what Save
+// writes: should it fail, the window still holds the player's choices.
 EngineSettings MyFrame::ValuesToSave()
 {
     EngineSettings values = SettingsFromControls();
@@ -148,23 +149,40 @@ EngineSettings MyFrame::ValuesToSave()
         return values;
     m_readAgain = false;
     const EngineSettings shown = *m_shownAtLoad;
+    const ControlPositions players = PositionsOfControls();
     try {
         ApplySettingsToControls();
     } catch (const boost::property_tree::ptree_error&) {
     }
     const EngineSettings inFile = SettingsFromControls();
-    const auto untouched = [](auto& value, const auto& atLoad, const auto& fromFile) {
+    ControlPositions positions = PositionsOfControls();
+    const auto take = [](auto& value, const auto& atLoad, const auto& fromFile, int& position,
+                         int playersPosition) {
         if (value == atLoad)
             value = fromFile;
+        else
+            position = playersPosition;
     };
-    untouched(values.anisotropy, shown.anisotropy, inFile.anisotropy);
-    untouched(values.screenMode, shown.screenMode, inFile.screenMode);
-    untouched(values.fullScreen, shown.fullScreen, inFile.fullScreen);
-    untouched(values.vsync, shown.vsync, inFile.vsync);
-    untouched(values.multisample, shown.multisample, inFile.multisample);
-    untouched(values.viewDistance, shown.viewDistance, inFile.viewDistance);
-    untouched(values.mouseSensitivityX, shown.mouseSensitivityX, inFile.mouseSensitivityX);
-    untouched(values.mouseSensitivityY, shown.mouseSensitivityY, inFile.mouseSensitivityY);
+    const auto takeBox = [](bool& value, bool atLoad, bool fromFile, bool& position) {
+        if (value == atLoad)
+            value = fromFile;
+        else
+            position = value;
+    };
+    take(values.anisotropy, shown.anisotropy, inFile.anisotropy, positions.anisotropy,
+         players.anisotropy);
+    take(values.screenMode, shown.screenMode, inFile.screenMode, positions.screenMode,
+         players.screenMode);
+    takeBox(values.fullScreen, shown.fullScreen, inFile.fullScreen, positions.fullScreen);
+    takeBox(values.vsync, shown.vsync, inFile.vsync, positions.vsync);
+    take(values.multisample, shown.multisample, inFile.multisample, positions.msaa, players.msaa);
+    take(values.viewDistance, shown.viewDistance, inFile.viewDistance, positions.viewDistance,
+         players.viewDistance);
+    take(values.mouseSensitivityX, shown.mouseSensitivityX, inFile.mouseSensitivityX,
+         positions.mouseX, players.mouseX);
+    take(values.mouseSensitivityY, shown.mouseSensitivityY, inFile.mouseSensitivityY,
+         positions.mouseY, players.mouseY);
+    PutControlsAt(positions);
     return values;
 }
 

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -252,6 +254,30 @@ TEST_F(MsaaModesLater, SaveBeforeTheListComesWaitsForIt)
     ReadSettingsFile("SkarvaneEngine.info", saved);
     EXPECT_EQ(saved.get<int>("Video.Multisample.SCount"), 1);
     EXPECT_EQ(saved.get<int>("Video.Multisample.SQuality"), 0);
+    EXPECT_EQ(saved.get<int>("Video.ClipDist.Far"), 7000);
+    ExpectChildReaped();
+}
+
+// The file held by another program while the window opened (it shows
+// its built-in values) and the list still on its way: once the file can
+// be read, a Save with nothing chosen keeps the file's anti-aliasing, not
+// the entry the list came with.
+TEST_F(MsaaModesLater, AfterAHeldStartSaveKeepsTheStoredChoice)
+{
+    WriteSettings(SettingsWithMultisample(4));
+    Answer();
+    const int holder = open("SkarvaneEngine.info", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    FrameInspector w = Open();
+    close(holder);
+    ExpectTheListOnItsWay(w);
+    Go();
+    ASSERT_TRUE(HandleEventsUntilTheListComes(w));
+    Click(w.save());
+    ASSERT_TRUE(Closed());
+    SettingsTree saved;
+    ReadSettingsFile("SkarvaneEngine.info", saved);
+    EXPECT_EQ(saved.get<int>("Video.Multisample.SCount"), 4);
     EXPECT_EQ(saved.get<int>("Video.ClipDist.Far"), 7000);
     ExpectChildReaped();
 }
